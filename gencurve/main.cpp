@@ -1,0 +1,110 @@
+// gencurve: a generator curve on a horizontal segment or on a regular k-gon.
+#include <cmath>
+#include <cstdio>
+
+#include "gencurve/generator_curve.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
+#include "screen/answers.h"
+#include "screen/world.h"
+
+namespace {
+
+using extended = long double;
+
+constexpr auto base_question = cp866(
+    "\nВведите 1, если в качестве базы берется горизонтальный отрезок.\n"
+    "Для базы в виде правильного k-угольника введите число k (например, 4): ");
+constexpr auto depth_question = cp866("\nГлубина рекурсии (например, 4): ");
+constexpr auto count_question = cp866("\nСколько опорных точек между (0, 0) и (1, 0)? (Например, 3): ");
+constexpr auto points_question = cp866(
+    "\nВведите пары координат (x, y) опорных точек, исключая точки (0, 0) и (1, 0).\n"
+    "Например,\n0.45 0\n0.5 0.45\n0.55 0\n\n");
+constexpr auto size_question = cp866("\nКоэффициент размера (1.0 - нормальный размер): ");
+
+// A figure of more lines than this takes too long to be worth waiting for.
+constexpr extended most_lines = 1e9L;
+
+bool fits(int edges, int pieces, int depth) {
+    extended lines = edges;
+    for (int i = 0; i < depth && lines <= most_lines; ++i) lines *= pieces;
+    return lines <= most_lines;
+}
+
+int16_t largest_depth(int edges, int pieces) {
+    int16_t depth = 0;
+    while (depth < INT16_MAX && fits(edges, pieces, depth + 1)) ++depth;
+    return depth;
+}
+
+// Asks for the depth again until the figure's size in lines is within the bound.
+int16_t bounded_depth(int16_t depth, int edges) {
+    while (!fits(edges, segment_count, depth)) {
+        const int16_t largest = largest_depth(edges, segment_count);
+        char complaint[192];
+        std::snprintf(complaint, sizeof complaint,
+                      cp866("Ошибка: фигура больше чем из 1000000000 линий; наибольшая глубина "
+                            "при этих ответах: %d.\n")
+                          .c_str(),
+                      largest);
+        refuse_answer(complaint);
+        depth = ask_integer(depth_question.c_str(), 0, largest);
+    }
+    return depth;
+}
+
+void read_points() {
+    console_print(stdout, points_question.c_str());
+    for (int i = 1; i < segment_count; ++i) {
+        char retry[96];
+        std::snprintf(retry, sizeof retry, cp866("Введите точку %d заново (x y): ").c_str(), i);
+        ask_point(retry, generator_x[i], generator_y[i]);
+    }
+}
+
+void draw_segment_base(float size, int16_t depth) {
+    const float x0 = float((extended(world_width) - (extended(world_width) - 1) * size) * 0.5f);
+    const float y = float(extended(world_height) * 0.5f);
+    draw_generator_curve(x0, y, float(extended(world_width) - x0), y, depth);
+}
+
+// Vertices at -pi/k, pi/k, 3pi/k, ... counter-clockwise, the running angle advanced by
+// float additions and the closing vertex computed from it.
+void draw_polygon_base(int16_t k, float size, int16_t depth) {
+    const float cx = float(extended(world_width) / 2.0f);
+    const float cy = float(extended(world_height) / 2.0f);
+    const float radius = float(extended(cy) * 0.9 * size);
+    const float pi = float(extended(std::atan(1.0)) * 4.0f);
+    const float step = float((2.0f * extended(pi)) / k);
+    float angle = float(extended(step) * -0.5);
+    float px = float(extended(radius) * std::cos(double(angle)) + cx);
+    float py = float(extended(radius) * std::sin(double(angle)) + cy);
+    for (int i = 0; i < k; ++i) {
+        const float qx = px, qy = py;
+        angle = float(extended(angle) + step);
+        px = float(extended(radius) * std::cos(double(angle)) + cx);
+        py = float(extended(radius) * std::sin(double(angle)) + cy);
+        draw_generator_curve(qx, qy, px, py, depth);
+    }
+}
+
+}  // namespace
+
+int main() {
+    clrscr();
+    const int16_t k = ask_integer(base_question.c_str(), INT16_MIN, INT16_MAX);
+    int16_t depth = ask_integer(depth_question.c_str(), 0, INT16_MAX);
+    segment_count = int16_t(ask_integer(count_question.c_str(), 0, generator_size - 2) + 1);
+    depth = bounded_depth(depth, k < 3 ? 1 : k);
+    read_points();
+    const float size = ask_real(size_question.c_str());
+    generator_x[segment_count] = 1.0f;
+
+    open_graphics();
+    if (k < 3)
+        draw_segment_base(size, depth);
+    else
+        draw_polygon_base(k, size, depth);
+    close_graphics();
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "platform/exit_guard.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr int most_actions = 8;
+undo_action actions[most_actions];
+std::atomic<int> action_count{0};
+
+void undo_all() {
+    for (int n = action_count.exchange(0); n > 0; --n) actions[n - 1]();
+}
+
+void on_signal(int sig) {
+    undo_all();
+    _exit(128 + sig);
+}
+
+sigset_t handled_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    return set;
+}
+
+void install_handlers() {
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    sa.sa_mask = handled_signals();
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+// Holds the signals off while the table changes, so a handler never sees it half-changed.
+struct signals_held {
+    sigset_t old;
+    signals_held() {
+        const sigset_t set = handled_signals();
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+}  // namespace
+
+void push_undo(undo_action action) {
+    static const bool installed = (install_handlers(), true);
+    (void)installed;
+    const signals_held held;
+    const int n = action_count.load();
+    if (n == most_actions) return;  // a fixed table: the platform pushes a handful at most
+    actions[n] = action;
+    action_count.store(n + 1);
+}
+
+void pop_undo(undo_action action) {
+    const signals_held held;
+    const int n = action_count.load();
+    for (int i = n - 1; i >= 0; --i) {
+        if (actions[i] != action) continue;
+        for (int j = i; j + 1 < n; ++j) actions[j] = actions[j + 1];
+        action_count.store(n - 1);
+        return;
+    }
+}
+
+void end_program(int status) {
+    undo_all();
+    std::fflush(stdout);
+    _exit(status);
+}

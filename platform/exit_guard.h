@@ -1,0 +1,14 @@
+#pragma once
+
+// What must be undone however the program ends: a terminal mode, a half-written file.
+// Actions run once each, the latest first, from end_program() or from the handler that
+// SIGINT, SIGTERM and SIGHUP get once the first action is pushed; so they must be
+// async-signal-safe (write, tcsetattr, unlink, and the like).
+using undo_action = void (*)();
+
+void push_undo(undo_action action);
+// The thing was undone in the normal way: forget its action.
+void pop_undo(undo_action action);
+
+// Runs the actions, flushes standard output and ends the program with `status`.
+[[noreturn]] void end_program(int status);

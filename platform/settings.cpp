@@ -1,0 +1,66 @@
+#include "platform/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int largest_side = 32767;
+constexpr int smallest_side = 2;
+
+bool ends_with(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool parse_side(const char*& p, int& value) {
+    if (*p < '0' || *p > '9') return false;
+    long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p++ - '0');
+        if (v > largest_side) return false;
+    }
+    value = int(v);
+    return v >= smallest_side;
+}
+
+}  // namespace
+
+bool parse_size(const char* text, int& width, int& height) {
+    const char* p = text;
+    int w, h;
+    if (!parse_side(p, w) || (*p != 'x' && *p != 'X')) return false;
+    ++p;
+    if (!parse_side(p, h) || *p != '\0') return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+platform_settings read_settings() {
+    platform_settings s;
+    if (const char* out = std::getenv("SELFSIM_OUTPUT"); out && *out) {
+        s.output_path = out;
+        if (ends_with(s.output_path, ".png") || ends_with(s.output_path, ".PNG"))
+            s.format = output_format::png;
+        else if (ends_with(s.output_path, ".svg") || ends_with(s.output_path, ".SVG"))
+            s.format = output_format::svg;
+        else
+            s.error = "SELFSIM_OUTPUT=" + s.output_path + ": the file name must end in .png or .svg";
+    }
+    if (const char* size = std::getenv("SELFSIM_SIZE"); size && *size) {
+        if (!parse_size(size, s.width, s.height))
+            s.error = std::string("SELFSIM_SIZE=") + size + ": expected WxH, each from 2 to 32767, such as 1920x1080";
+    }
+    if (const char* driver = std::getenv("SELFSIM_DRIVER"); driver && *driver) {
+        if (std::strcmp(driver, "window") == 0)
+            s.driver = driver_choice::window;
+        else if (std::strcmp(driver, "terminal") == 0)
+            s.driver = driver_choice::terminal;
+        else if (std::strcmp(driver, "none") == 0)
+            s.driver = driver_choice::none;
+        else
+            s.error = std::string("SELFSIM_DRIVER=") + driver + ": expected window, terminal or none";
+    }
+    return s;
+}

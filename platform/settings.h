@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// The platform's whole configuration, read from the environment in one place:
+//   SELFSIM_OUTPUT  a .png or .svg file written when graphics closes
+//   SELFSIM_SIZE    WxH, the screen's size in pixels (default 640x480)
+//   SELFSIM_DRIVER  window, terminal or none (unset: detected)
+enum class driver_choice { detect, window, terminal, none };
+enum class output_format { none, png, svg };
+
+struct platform_settings {
+    std::string output_path;
+    output_format format = output_format::none;
+    int width = 640;
+    int height = 480;
+    driver_choice driver = driver_choice::detect;
+    std::string error;  // not empty when a variable is malformed: the reason, for the user
+};
+
+platform_settings read_settings();
+
+// "WxH" with 2 <= W, H <= 32767, so that every pixel has a 16-bit coordinate and
+// the screen has a width and a height to divide by.
+bool parse_size(const char* text, int& width, int& height);

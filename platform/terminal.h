@@ -1,0 +1,21 @@
+#pragma once
+
+// Keeps the terminal on standard input in raw mode (no line editing, no echo; Ctrl-C
+// still interrupts) while it lives. The mode is restored on every exit path, signals
+// included. Does nothing when standard input is not a terminal.
+class raw_terminal {
+public:
+    raw_terminal();
+    ~raw_terminal();
+    raw_terminal(const raw_terminal&) = delete;
+    raw_terminal& operator=(const raw_terminal&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+// Blocks for one key on the file descriptor and returns its first byte, -1 at end of
+// input; the rest of a multi-byte key (an escape sequence, a UTF-8 letter) is read and
+// dropped so that it does not reach the shell.
+int read_key(int fd);

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// The user's answers, read one word at a time from standard input: a word ends at white
+// space, so answers may share a line or stand on lines of their own. A word that is not
+// wholly a number of the kind asked, or is out of range, is refused: a message, the rest
+// of its line dropped, the question again. At the end of input the program ends with a
+// message on standard error and status 1.
+
+// A whole number that fits 16 bits: an optional sign and decimal digits, nothing else.
+bool parse_integer(std::string_view word, int16_t& value);
+// A finite real that fits a float, in any form strtof reads ("0.4", "-1e-3", "0x1p-2");
+// "nan", "inf" and overflowing words such as "1e39" are refused.
+bool parse_real(std::string_view word, float& value);
+
+// The question and the texts below are in code page 866.
+int16_t ask_integer(const char* question, int16_t least, int16_t most);
+float ask_real(const char* question);
+// Reads a pair "x y" after no question; a refused word gets the complaint and `retry`.
+void ask_point(const char* retry, float& x, float& y);
+// Writes the complaint and drops the rest of the input line; the caller asks again.
+void refuse_answer(const char* complaint);

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+// The world window and the pen. World x runs 0 to world_width (10) to the right, y 0 to
+// world_height upward; one world unit is equally long across and up the physical screen.
+// Reals are stored as float and evaluated in long double (64-bit mantissa) in the order
+// written, so that every program draws the same pixels on every compiler.
+
+extern int16_t max_x, max_y;  // greatest pixel x and y
+extern int16_t pen_x, pen_y;  // pixel where the last pen move or line ended
+extern float world_width, world_height;
+extern float scale_x, scale_y;  // pixels per world unit, across and upward
+
+// Enters graphics and fixes the window; on failure writes the message and a reason and
+// ends the program with status 1.
+void open_graphics();
+void set_world_window();
+
+// round(v * scale + 0.5) toward zero, kept to its low 16 bits. Values with no 64-bit
+// integer (NaN, infinities, |v| >= 2^63) give 0 in x and max_y in y, as if they were -2^63.
+int16_t world_to_screen_x(float x);
+int16_t world_to_screen_y(float y);
+
+void world_moveto(float x, float y);
+void world_lineto(float x, float y);
+
+// Waits for a key, leaves graphics; ends the program with status 1 if the figure could
+// not be written.
+void close_graphics();
