@@ -8,8 +8,6 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "platform/graphics.h"
-#include "platform/terminal.h"
 
 namespace {
 
@@ -33,15 +31,4 @@ void console_print(FILE* stream, const char* text) {
     const std::string converted = cp866_to(text, terminal_codeset());
     std::fwrite(converted.data(), 1, converted.size(), stream);
     std::fflush(stream);
-}
-
-int getch() {
-    if (graphics_is_open()) return graphics_wait_key();
-    if (!isatty(STDIN_FILENO)) {
-        const int c = std::getchar();
-        return c == EOF ? 0 : c;
-    }
-    const raw_terminal raw;
-    const int key = read_key(STDIN_FILENO);
-    return key < 0 ? 0 : key;
 }
