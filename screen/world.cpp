@@ -1,5 +1,6 @@
 #include "screen/world.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,11 +24,33 @@ constexpr auto no_graphics_message = cp866("\nГрафика не инициал
     std::exit(1);
 }
 
-int16_t low_16_bits(extended v) {
-    // The x87 gives -2^63 for what has no 64-bit integer; so do we, without its trap.
-    const int64_t whole = v > -0x1p63L && v < 0x1p63L ? int64_t(v) : INT64_MIN;
-    return int16_t(uint16_t(uint64_t(whole)));
+// v * scale + 0.5 evaluated in long double and truncated toward zero, or -2^63 where that
+// has no 64-bit integer (NaN, infinities, magnitudes from 2^63), as the x87 gives it.
+//
+// The same integer comes cheaper, without the x87's change of rounding mode, from doubles:
+// v and scale have 24-bit significands, so p = v * scale has at most 48 significant bits
+// and is exact in a double. Let 2^e <= |p| < 2^(e+1); p is a multiple of 2^(e-47).
+//  - 2^-5 <= |p| < 2^51 (-5 <= e <= 50): p + 0.5 is a multiple of 2^min(e-47, -1) below
+//    2^52 if e >= 46, below 2^(e+2) if -1 <= e < 46, below 1 if e < -1: at most 53
+//    significant bits in each case, so the double sum is exact, equal to the long double
+//    sum, and both truncate to the same integer.
+//  - |p| < 2^-5: p + 0.5 lies in (15/32, 17/32); rounding to nearest is monotone and keeps
+//    those bounds, so both sums lie in [15/32, 17/32] and truncate to 0.
+// Outside that (|p| >= 2^51, NaN), the long double sum is taken as the contract says: from
+// 2^52 on, the double sum of a negative p would round a tie to the wrong integer.
+int64_t mapped(float v, float scale) {
+    const double p = double(v) * double(scale);
+    if (std::fabs(p) < 0x1p51) return int64_t(p + 0.5);
+    const extended sum = extended(v) * scale + 0.5f;
+    return sum > -0x1p63L && sum < 0x1p63L ? int64_t(sum) : INT64_MIN;
 }
+
+int16_t low_16_bits(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
+
+// The world point that the pen's pixel was mapped from, NaN when there is none under the
+// current window: a piece of a curve starts where the previous piece ended, and its
+// world_moveto then finds the pixel already mapped.
+float pen_world_x = NAN, pen_world_y = NAN;
 
 }  // namespace
 
@@ -52,15 +75,20 @@ void set_world_window() {
     world_height = float((extended(max_y) * world_width * yasp) / (extended(max_x) * xasp));
     scale_x = float(extended(max_x) / world_width);
     scale_y = float(extended(max_y) / world_height);
+    pen_world_x = pen_world_y = NAN;
 }
 
-int16_t world_to_screen_x(float x) { return low_16_bits(extended(x) * scale_x + 0.5f); }
+int16_t world_to_screen_x(float x) { return low_16_bits(mapped(x, scale_x)); }
 
-int16_t world_to_screen_y(float y) { return int16_t(max_y - low_16_bits(extended(y) * scale_y + 0.5f)); }
+int16_t world_to_screen_y(float y) { return int16_t(max_y - low_16_bits(mapped(y, scale_y))); }
 
 void world_moveto(float x, float y) {
-    pen_x = world_to_screen_x(x);
-    pen_y = world_to_screen_y(y);
+    if (x != pen_world_x || y != pen_world_y) {
+        pen_x = world_to_screen_x(x);
+        pen_y = world_to_screen_y(y);
+        pen_world_x = x;
+        pen_world_y = y;
+    }
     moveto(pen_x, pen_y);
 }
 
@@ -68,6 +96,8 @@ void world_lineto(float x, float y) {
     const int16_t ox = pen_x, oy = pen_y;
     pen_x = world_to_screen_x(x);
     pen_y = world_to_screen_y(y);
+    pen_world_x = x;
+    pen_world_y = y;
     line(ox, oy, pen_x, pen_y);
     moveto(pen_x, pen_y);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "screen/world.h"
 #include "tests/fake_graphics.h"
@@ -74,6 +75,39 @@ TEST(world_to_screen, values_without_a_64_bit_integer_give_pixel_zero) {
     }
 }
 
+// The mapping as the contract evaluates it: in long double, truncated toward zero, and
+// -2^63 (pixel 0) where the sum has no 64-bit integer.
+int16_t contract_pixel(float v, float scale) {
+    const long double sum = (long double)v * scale + 0.5f;
+    return int16_t(sum > -0x1p63L && sum < 0x1p63L ? int64_t(sum) : INT64_MIN);
+}
+
+// The mapping takes a cheaper road for most values; it must give the contract's pixel for
+// every float. -(2^52 + 2^29) + 0.5 is a tie in a double, which rounds it to the even
+// integer, one away from where the long double sum truncates; around 2^51 the cheap road
+// ends; random pairs cover every magnitude from far below a pixel to beyond 2^63.
+TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
+    open_mode(11, 11);
+    const float edges[] = {-0x1.000002p52f, 0x1.000002p52f, 0x1p51f, -0x1p51f, 0x1.fffffep50f, -0x1.fffffep50f,
+                           0x1.000002p51f, -0x1.000002p51f, 0x1p-5f, -0x1p-5f, 0x1p-40f, -0x1p-40f, -0.5f,
+                           -1.5f, 0x1.fffffep62f, -0x1.fffffep62f, 0.0f, -0.0f};
+    for (const float scale : {1.0f, 63.9f, 0.1f, 3.0f})
+        for (const float v : edges) {
+            scale_x = scale_y = scale;
+            EXPECT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
+            EXPECT_EQ(world_to_screen_y(v), int16_t(max_y - contract_pixel(v, scale))) << v << " * " << scale;
+        }
+    std::mt19937 random(97531);
+    std::uniform_int_distribution<int> exponent(-40, 70), scale_exponent(-12, 12), sign(0, 1);
+    std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+    for (int i = 0; i < 200000; ++i) {
+        const float v = std::ldexp(mantissa(random), exponent(random)) * (sign(random) ? 1 : -1);
+        const float scale = std::ldexp(mantissa(random), scale_exponent(random));
+        scale_x = scale;
+        ASSERT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
+    }
+}
+
 TEST(pen, lines_start_at_the_pixel_where_the_pen_stopped) {
     open_mode(640, 480);
     world_moveto(1.0f, 1.0f);
@@ -88,6 +122,21 @@ TEST(pen, lines_start_at_the_pixel_where_the_pen_stopped) {
     EXPECT_EQ(graphics_calls.back(), (graphics_call{'M', 320, 479, 0, 0}));
     EXPECT_EQ(pen_x, 320);
     EXPECT_EQ(pen_y, 479);
+}
+
+// A move to the point where the last line ended reuses its pixel, but only under the same
+// window: after the window changes, the same world point is another pixel.
+TEST(pen, a_move_under_a_new_window_maps_the_point_again) {
+    open_mode(640, 480);
+    world_moveto(0.0f, 0.0f);
+    world_lineto(5.0f, 5.0f);
+    world_moveto(5.0f, 5.0f);
+    EXPECT_EQ(graphics_calls.back(), (graphics_call{'M', 320, 159, 0, 0}));
+    open_mode(320, 201);
+    world_moveto(5.0f, 5.0f);
+    const graphics_call remapped{'M', world_to_screen_x(5.0f), world_to_screen_y(5.0f), 0, 0};
+    ASSERT_NE(remapped, (graphics_call{'M', 320, 159, 0, 0}));
+    EXPECT_EQ(graphics_calls.back(), remapped);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// One run of a whole program as a user runs it, measured by the kernel's accounting.
+struct child_run {
+    int status;          // exit status, or 128 + the signal that ended it
+    double cpu_seconds;  // user + system
+    long peak_kib;       // peak resident size
+};
+
+// Runs `path` with `input` on standard input, standard output and error discarded, and
+// the bench's environment less the SELFSIM_ variables, plus `env` ("NAME=value").
+child_run run_child(const std::string& path, const std::string& input, const std::vector<std::string>& env);
