@@ -1,40 +1,47 @@
 #include "bench/child_process.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 child_run run_child(const std::string& path, const std::string& input, const std::vector<std::string>& env) {
-    int feed[2];
+    int feed[2], report[2];
     if (pipe(feed) != 0) return {127, 0, 0};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(feed[0], STDIN_FILENO);
+    if (pipe(report) != 0) {
         close(feed[0]);
-        close(feed[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        for (const char* name : {"SELFSIM_OUTPUT", "SELFSIM_SIZE", "SELFSIM_DRIVER"}) unsetenv(name);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(feed[0]);
-    if (pid < 0) {
         close(feed[1]);
         return {127, 0, 0};
     }
-    // The answers are a few bytes: the pipe holds them without blocking.
-    const bool fed = write(feed[1], input.data(), input.size()) == ssize_t(input.size());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(feed[0], STDIN_FILENO);
+        dup2(report[1], 3);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        closefrom(4);
+        for (const char* name : {"SELFSIM_OUTPUT", "SELFSIM_SIZE", "SELFSIM_DRIVER"}) unsetenv(name);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        execl(SELFSIM_BENCH_DIR "/measured_run", "measured_run", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(feed[0]);
+    close(report[1]);
+    child_run run{127, 0, 0};
+    // The answers are a few bytes: the pipe holds them without blocking. A program that
+    // ends before it reads them fails its run, which its status shows.
+    const bool fed = pid > 0 && write(feed[1], input.data(), input.size()) == ssize_t(input.size());
     close(feed[1]);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !fed) return {127, 0, 0};
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
+    if (FILE* in = fdopen(report[0], "r")) {
+        if (std::fscanf(in, "%d %lf %ld", &run.status, &run.cpu_seconds, &run.peak_kib) != 3 || !fed)
+            run = {127, 0, 0};
+        std::fclose(in);
+    } else {
+        close(report[0]);
+    }
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return run;
 }

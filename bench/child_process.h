@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-// One run of a whole program as a user runs it, measured by the kernel's accounting.
+// One run of a whole program as a user runs it, measured by the kernel's accounting
+// through bench/measured_run.
 struct child_run {
     int status;          // exit status, or 128 + the signal that ended it
     double cpu_seconds;  // user + system

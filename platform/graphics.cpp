@@ -34,6 +34,9 @@ struct graphics_state {
     std::optional<svg_writer> svg;
     int16_t current_x = 0, current_y = 0;
     unsigned lines_until_update = lines_per_screen_update;
+    // The framebuffer when nothing but it takes the lines (no SVG, no screen), else null:
+    // then line() has nothing to decide.
+    framebuffer* lines_only = nullptr;
 };
 
 graphics_state g;
@@ -52,10 +55,22 @@ const platform_settings& settings() {
 }
 
 void release() {
+    g.lines_only = nullptr;
     g.svg.reset();
     g.file.discard();
     g.screen.reset();
     g.fb.reset();
+}
+
+// A line with an SVG or a screen to feed besides the framebuffer; out of line() so that
+// the common case saves no registers for it.
+[[gnu::noinline]] void line_to_all(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    draw_line(*g.fb, x1, y1, x2, y2, drawing_colour);
+    if (g.svg) g.svg->segment(x1, y1, x2, y2);
+    if (g.screen && --g.lines_until_update == 0) {
+        g.lines_until_update = lines_per_screen_update;
+        g.screen->drawing(*g.fb);
+    }
 }
 
 }  // namespace
@@ -106,6 +121,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
         return;
     }
     if (s.format == output_format::svg) g.svg.emplace(g.file.stream(), s.width, s.height);
+    g.lines_only = g.svg || g.screen ? nullptr : g.fb.get();
     g.current_x = g.current_y = 0;
 }
 
@@ -131,13 +147,10 @@ void moveto(int16_t x, int16_t y) {
 }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (!g.fb) return;
-    draw_line(*g.fb, x1, y1, x2, y2, drawing_colour);
-    if (g.svg) g.svg->segment(x1, y1, x2, y2);
-    if (g.screen && --g.lines_until_update == 0) {
-        g.lines_until_update = lines_per_screen_update;
-        g.screen->drawing(*g.fb);
-    }
+    if (g.lines_only)
+        draw_line(*g.lines_only, x1, y1, x2, y2, drawing_colour);
+    else if (g.fb)
+        line_to_all(x1, y1, x2, y2);
 }
 
 void closegraph() {
