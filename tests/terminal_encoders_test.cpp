@@ -9,6 +9,7 @@
 #include "platform/braille_encoder.h"
 #include "platform/sixel_encoder.h"
 #include "platform/terminal_reply.h"
+#include "tests/sixel_decoder.h"
 
 namespace {
 
@@ -89,70 +90,6 @@ TEST(braille_encoder, the_picture_is_as_large_as_fits_and_centred) {
     }
 }
 
-// A sixel image read back: each pixel's colour as 0xRRGGBB, -1 where nothing was painted.
-struct sixel_image {
-    int width = 0, height = 0;
-    std::vector<int64_t> pixels;
-    std::string error;
-};
-
-long number_at(const std::string& s, size_t& at) {
-    long n = 0;
-    while (at < s.size() && s[at] >= '0' && s[at] <= '9') n = n * 10 + (s[at++] - '0');
-    return n;
-}
-
-sixel_image decode_sixel(const std::string& s) {
-    sixel_image image;
-    size_t at = s.find('q');
-    if (s.rfind("\x1bP", 0) != 0 || at == std::string::npos) return image.error = "no sixel introducer", image;
-    int64_t registers[256] = {};
-    int64_t colour = -1;
-    int x = 0, y = 0;
-    for (++at; at < s.size();) {
-        const char c = s[at++];
-        if (c == '"') {
-            number_at(s, at), ++at, number_at(s, at), ++at;
-            image.width = int(number_at(s, at));
-            ++at;
-            image.height = int(number_at(s, at));
-            image.pixels.assign(size_t(image.width) * size_t(image.height), -1);
-        } else if (c == '#') {
-            const long n = number_at(s, at) & 255;
-            if (at < s.size() && s[at] == ';') {
-                long p[4];
-                for (long& v : p) ++at, v = number_at(s, at);
-                if (p[0] != 2) return image.error = "not an RGB colour", image;
-                auto channel = [](long percent) { return int64_t((percent * 255 + 50) / 100); };
-                registers[n] = channel(p[1]) << 16 | channel(p[2]) << 8 | channel(p[3]);
-            } else {
-                colour = registers[n];
-            }
-        } else if (c == '$') {
-            x = 0;
-        } else if (c == '-') {
-            x = 0, y += 6;
-        } else if (c == '\x1b') {
-            if (at >= s.size() || s[at] != '\\' || at + 1 != s.size()) image.error = "bad string terminator";
-            return image;
-        } else if (c == '!' || (c >= '?' && c <= '~')) {
-            long count = 1;
-            char sixel = c;
-            if (c == '!') count = number_at(s, at), sixel = s[at++];
-            for (; count > 0; --count, ++x)
-                for (int k = 0; k < 6; ++k) {
-                    if (!((sixel - '?') >> k & 1)) continue;
-                    if (x >= image.width || y + k >= image.height) return image.error = "paints outside", image;
-                    image.pixels[size_t(y + k) * size_t(image.width) + size_t(x)] = colour;
-                }
-        } else {
-            return image.error = std::string("unexpected byte ") + c, image;
-        }
-    }
-    image.error = "no string terminator";
-    return image;
-}
-
 // Percent colours come back within 1%.
 bool close_colours(int64_t a, int64_t b) {
     for (int shift : {0, 8, 16})
@@ -170,7 +107,7 @@ void expect_image(const framebuffer& fb, int factor, const std::vector<std::stri
     ASSERT_EQ(image.height, expected.height);
     for (int y = 0; y < expected.height; ++y)
         for (int x = 0; x < expected.width; ++x)
-            EXPECT_TRUE(close_colours(image.pixels[size_t(y) * size_t(image.width) + size_t(x)], palette[expected.at(x, y)]))
+            EXPECT_TRUE(close_colours(image.at(x, y), palette[expected.at(x, y)]))
                 << "factor " << factor << " pixel " << x << ',' << y;
 }
 
