@@ -13,7 +13,6 @@ constexpr int shortest_repeat = 4;
 struct scaled_image {
     int width, height;
     std::vector<uint8_t> pixels;
-    uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 scaled_image scale_down(const framebuffer& fb, int factor) {
@@ -42,18 +41,14 @@ void append_run(std::string& out, char sixel, int count) {
     }
 }
 
-// The pixels of one colour in the band from row `top`, as sixels, the trailing empty ones left out.
-void append_colour_pass(std::string& out, const scaled_image& image, int top, uint8_t colour) {
-    const int rows = std::min(band_height, image.height - top);
-    std::string sixels(size_t(image.width), '?');
-    for (int x = 0; x < image.width; ++x)
-        for (int k = 0; k < rows; ++k)
-            if (image.at(x, top + k) == colour) sixels[size_t(x)] = char(sixels[size_t(x)] + (1 << k));
-    const size_t end = sixels.find_last_not_of('?') + 1;
-    for (size_t i = 0; i < end;) {
-        size_t j = i;
-        while (j < end && sixels[j] == sixels[i]) ++j;
-        append_run(out, sixels[i], int(j - i));
+// One colour's sixels of a band, the bits of each column; the trailing empty ones left out.
+void append_colour_pass(std::string& out, const uint8_t* bits, int width) {
+    int end = width;
+    while (end > 0 && bits[end - 1] == 0) --end;
+    for (int i = 0; i < end;) {
+        int j = i;
+        while (j < end && bits[j] == bits[i]) ++j;
+        append_run(out, char('?' + bits[i]), j - i);
         i = j;
     }
 }
@@ -86,12 +81,18 @@ void append_sixel(std::string& out, const framebuffer& fb, int factor) {
         out += ';';
         append_number(out, percent(palette[c], 0));
     }
+    // Per colour, the sixel bits of each column of the band.
+    std::vector<uint8_t> bits(size_t(palette_size) * size_t(image.width), 0);
     for (int top = 0; top < image.height; top += band_height) {
         if (top > 0) out += '-';
         bool in_band[palette_size] = {};
-        const auto from = image.pixels.begin() + ptrdiff_t(top) * image.width;
-        const auto to = image.pixels.begin() + ptrdiff_t(std::min(top + band_height, image.height)) * image.width;
-        std::for_each(from, to, [&](uint8_t colour) { in_band[colour] = true; });
+        for (int k = 0; k < band_height && top + k < image.height; ++k) {
+            const uint8_t* row = &image.pixels[size_t(top + k) * size_t(image.width)];
+            for (int x = 0; x < image.width; ++x) {
+                bits[size_t(row[x]) * size_t(image.width) + size_t(x)] |= uint8_t(1 << k);
+                in_band[row[x]] = true;
+            }
+        }
         bool first = true;
         for (int c = 0; c < palette_size; ++c) {
             if (!in_band[c]) continue;
@@ -99,7 +100,9 @@ void append_sixel(std::string& out, const framebuffer& fb, int factor) {
             first = false;
             out += '#';
             append_number(out, c);
-            append_colour_pass(out, image, top, uint8_t(c));
+            uint8_t* colour_bits = &bits[size_t(c) * size_t(image.width)];
+            append_colour_pass(out, colour_bits, image.width);
+            std::fill_n(colour_bits, image.width, 0);
         }
     }
     out += "\x1b\\";
