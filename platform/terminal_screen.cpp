@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -21,9 +22,12 @@ namespace {
 
 // A terminal at the far end of a slow link still answers within this.
 constexpr long reply_wait_ms = 500;
-// A drawing is shown while it grows only once it has lasted this long, then this often.
+// A drawing is shown while it grows only once it has lasted this long, then this often,
+// or less often where showing it is slow (a slow link), so that showing takes at most a
+// quarter of the time.
 constexpr long first_refresh_ms = 1000;
 constexpr long refresh_every_ms = 250;
+constexpr long refresh_gap_per_show = 3;
 
 constexpr std::string_view enter_screen = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
 constexpr std::string_view leave_screen = "\x1b[?25h\x1b[?1049l";
@@ -103,9 +107,10 @@ public:
 
     void drawing(const framebuffer& fb) override {
         const long now = now_ms();
-        if (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_every_ms) return;
+        if (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_gap_ms_) return;
         show(fb);
-        shown_ms_ = now;
+        shown_ms_ = now_ms();
+        refresh_gap_ms_ = std::max(refresh_every_ms, refresh_gap_per_show * (shown_ms_ - now));
     }
 
     int wait_key(const framebuffer& fb) override {
@@ -171,6 +176,7 @@ private:
     terminal_reply reply_;
     const long opened_ms_;
     long shown_ms_ = 0;
+    long refresh_gap_ms_ = refresh_every_ms;
     struct winsize shown_size_ = {};
     std::string out_;
 };
