@@ -26,24 +26,27 @@ framebuffer figure(int width, int height) {
     return fb;
 }
 
+// Runs `work` for half a second; prints its time a run and the bytes it made a run.
 template <typename F>
-double milliseconds_each(F encode) {
+void report(const std::string& label, F work) {
     size_t bytes = 0;
     int runs = 0;
     const auto start = clock_type::now();
     do {
-        bytes += encode();
+        bytes += work();
         ++runs;
     } while (clock_type::now() - start < std::chrono::milliseconds(500));
     const std::chrono::duration<double, std::milli> spent = clock_type::now() - start;
-    std::printf("  %8.3f ms  %8zu bytes\n", spent.count() / runs, bytes / size_t(runs));
-    return spent.count() / runs;
+    std::printf("%-50s %8.3f ms", label.c_str(), spent.count() / runs);
+    if (bytes) std::printf(" %8zu bytes", bytes / size_t(runs));
+    std::printf("\n");
 }
 
+std::string size_of(const framebuffer& fb) { return std::to_string(fb.width) + "x" + std::to_string(fb.height); }
+
 void braille(const framebuffer& fb, int columns, int rows) {
-    std::printf("braille %dx%d in %dx%d cells:", fb.width, fb.height, columns, rows);
     std::string out;
-    milliseconds_each([&] {
+    report("braille " + size_of(fb) + " in " + std::to_string(columns) + "x" + std::to_string(rows) + " cells", [&] {
         out.clear();
         const dot_grid grid = fit_dots(fb, columns, rows);
         for (int r = 0; r < rows; ++r) append_row(out, grid, r, cell_glyphs::braille);
@@ -52,9 +55,8 @@ void braille(const framebuffer& fb, int columns, int rows) {
 }
 
 void sixel(const framebuffer& fb, int factor) {
-    std::printf("sixel %dx%d at 1/%d:        ", fb.width, fb.height, factor);
     std::string out;
-    milliseconds_each([&] {
+    report("sixel " + size_of(fb) + " at 1/" + std::to_string(factor), [&] {
         out.clear();
         append_sixel(out, fb, factor);
         return out.size();
@@ -62,10 +64,9 @@ void sixel(const framebuffer& fb, int factor) {
 }
 
 void drawing(framebuffer fb) {
-    std::printf("drawing 4096 lines of 1 to 3 pixels on %dx%d:", fb.width, fb.height);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> x(0, fb.width - 1), y(0, fb.height - 1), step(-3, 3);
-    milliseconds_each([&] {
+    report("drawing 4096 lines of 1 to 3 pixels on " + size_of(fb), [&] {
         for (int i = 0; i < 4096; ++i) {
             const int x1 = x(random), y1 = y(random);
             draw_line(fb, x1, y1, x1 + step(random), y1 + step(random), 15);
