@@ -261,9 +261,11 @@ terminal_run run_on_pseudo_terminal(struct winsize size, const std::string& repl
         const ssize_t n = read(terminal, buffer, sizeof buffer);
         if (n <= 0) break;  // the program has ended and closed the terminal
         run.output.append(buffer, size_t(n));
-        if (query_end == std::string::npos && run.output.find("\x1b[16t\x1b[c") != std::string::npos) {
-            query_end = run.output.find("\x1b[16t\x1b[c") + 8;
-            if (!reply.empty()) EXPECT_EQ(write(terminal, reply.data(), reply.size()), ssize_t(reply.size()));
+        if (const size_t query = run.output.find("\x1b[16t\x1b[c"); query_end == std::string::npos && query != std::string::npos) {
+            query_end = query + 8;
+            if (!reply.empty()) {
+                EXPECT_EQ(write(terminal, reply.data(), reply.size()), ssize_t(reply.size()));
+            }
         }
         if (!key_sent && query_end != std::string::npos && run.output.find("\x1b[2J", query_end) != std::string::npos)
             key_sent = write(terminal, "q", 1) == 1;
