@@ -83,12 +83,12 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// One pane of a tmux server of the test's own, running gencurve in a UTF-8 locale from a
+// One pane of a tmux server of the test's own (its socket in a scratch folder), running gencurve in a UTF-8 locale from a
 // shell that then writes its exit status and stays, so that the pane keeps the terminal's
 // state as the program left it.
 class tmux_pane {
 public:
-    tmux_pane(int columns, int rows) : socket_("selfsim-test-" + std::to_string(getpid()) + "-" + std::to_string(++made_)) {
+    tmux_pane(int columns, int rows) : socket_(scratch_folder() + "/tmux") {
         tmux({"new-session", "-d", "-s", "selfsim", "-x", std::to_string(columns), "-y", std::to_string(rows), "env",
               "LC_ALL=C.UTF-8", "sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
               program_path("gencurve")});
@@ -96,7 +96,7 @@ public:
     ~tmux_pane() { tmux({"kill-server"}); }
 
     std::string tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-u", "-L", socket_, "-f", "/dev/null"});
+        args.insert(args.begin(), {"-u", "-S", socket_, "-f", "/dev/null"});
         return run_tmux(args);
     }
     std::string format(const std::string& f) {
@@ -126,7 +126,6 @@ public:
     }
 
 private:
-    static inline int made_ = 0;
     std::string socket_;
 };
 
