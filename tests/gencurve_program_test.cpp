@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/rasterizer.h"
 #include "tests/png_reader.h"
@@ -21,17 +22,8 @@ const std::string points_q =
     "Например,\n0.45 0\n0.5 0.45\n0.55 0\n\n";
 const std::string size_q = "\nКоэффициент размера (1.0 - нормальный размер): ";
 
-struct drawing {
-    program_run run;
-    std::vector<segment> segments;
-};
-
 drawing draw_svg(const std::string& answers, std::vector<std::string> env = {}) {
-    const std::string svg = scratch_folder() + "/figure.svg";
-    env.push_back("SELFSIM_OUTPUT=" + svg);
-    drawing d{run_program("gencurve", answers, env), {}};
-    d.segments = svg_segments(read_file(svg));
-    return d;
+    return ::draw_svg("gencurve", answers, std::move(env));
 }
 
 size_t count(const std::string& text, const std::string& part) {

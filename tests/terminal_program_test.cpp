@@ -24,7 +24,27 @@ extern char** environ;
 
 namespace {
 
-const std::vector<std::string> example = {"4", "4", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"};
+// A program's answers, the start of its first question and the line of its last answer.
+struct dialogue {
+    const char* program;
+    std::vector<std::string> answers;
+    const char* first_question;
+    const char* last_answer_line;
+};
+
+const dialogue gencurve = {"gencurve", {"4", "4", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"}, "Введите 1",
+                           "Коэффициент размера (1.0 - нормальный размер): 1.0"};
+const dialogue dialogues[] = {
+    gencurve,
+    {"sqcurve", {"5", "0.4"}, "Введите глубину", "Коэффициент уменьшения (например, 0.4): 0.4"},
+    {"triangle", {"5"}, "Введите глубину", "Введите глубину рекурсии (например, 7): 5"},
+};
+
+std::string typed(const dialogue& d) {
+    std::string text;
+    for (const std::string& line : d.answers) text += line + "\n";
+    return text;
+}
 constexpr int wait_limit_ms = 20000;
 
 bool is_left_out(const char* entry) {
@@ -83,15 +103,15 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// One pane of a tmux server of the test's own (its socket in a scratch folder), running gencurve in a UTF-8 locale from a
-// shell that then writes its exit status and stays, so that the pane keeps the terminal's
-// state as the program left it.
+// One pane of a tmux server of the test's own (its socket in a scratch folder), running
+// the program in a UTF-8 locale from a shell that then writes its exit status and stays,
+// so that the pane keeps the terminal's state as the program left it.
 class tmux_pane {
 public:
-    tmux_pane(int columns, int rows) : socket_(scratch_folder() + "/tmux") {
+    tmux_pane(const std::string& program, int columns, int rows) : socket_(scratch_folder() + "/tmux") {
         tmux({"new-session", "-d", "-s", "selfsim", "-x", std::to_string(columns), "-y", std::to_string(rows), "env",
               "LC_ALL=C.UTF-8", "sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
-              program_path("gencurve")});
+              program_path(program)});
     }
     ~tmux_pane() { tmux({"kill-server"}); }
 
@@ -129,34 +149,29 @@ private:
     std::string socket_;
 };
 
-// The figure of the example's answers, from the PNG the program writes.
-const framebuffer& example_figure() {
-    static const framebuffer fb = [] {
-        std::string answers;
-        for (const std::string& line : example) answers += line + "\n";
-        const std::string png = scratch_folder() + "/figure.png";
-        const program_run run = run_program("gencurve", answers, {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + png});
-        EXPECT_EQ(run.status, 0) << run.err;
-        rgb_image image;
-        EXPECT_TRUE(read_png(png, image));
-        framebuffer figure(image.width, image.height);
-        for (size_t i = 0; i < image.pixels.size(); ++i) figure.pixels[i] = image.pixels[i] == 0xffffff ? 15 : 0;
-        return figure;
-    }();
-    return fb;
+// The figure of the answers, from the PNG the program writes.
+framebuffer figure_of(const dialogue& d) {
+    const std::string png = scratch_folder() + "/figure.png";
+    const program_run run = run_program(d.program, typed(d), {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + png});
+    EXPECT_EQ(run.status, 0) << run.err;
+    rgb_image image;
+    EXPECT_TRUE(read_png(png, image));
+    framebuffer figure(image.width, image.height);
+    for (size_t i = 0; i < image.pixels.size(); ++i) figure.pixels[i] = image.pixels[i] == 0xffffff ? 15 : 0;
+    return figure;
 }
 
 // The figure in braille on a screen of this size, a row a string.
-std::vector<std::string> braille_rows(int columns, int rows) {
-    const dot_grid grid = fit_dots(example_figure(), columns, rows);
+std::vector<std::string> braille_rows(const framebuffer& figure, int columns, int rows) {
+    const dot_grid grid = fit_dots(figure, columns, rows);
     std::vector<std::string> lines(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) append_row(lines[size_t(r)], grid, r, cell_glyphs::braille);
     return lines;
 }
 
 // ... as capture-pane gives them, without trailing spaces.
-std::vector<std::string> expected_screen(int columns, int rows) {
-    std::vector<std::string> lines = braille_rows(columns, rows);
+std::vector<std::string> expected_screen(const framebuffer& figure, int columns, int rows) {
+    std::vector<std::string> lines = braille_rows(figure, columns, rows);
     for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
     return lines;
 }
@@ -168,41 +183,45 @@ bool shows_braille(const std::vector<std::string>& screen) {
     return false;
 }
 
-// Types the example's answers and waits for graphics on the alternate screen.
-void answer_and_wait_for_the_figure(tmux_pane& pane) {
-    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("Введите 1") != std::string::npos; }))
+// Types the answers and waits for graphics on the alternate screen.
+void answer_and_wait_for_the_figure(tmux_pane& pane, const dialogue& d) {
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find(d.first_question) != std::string::npos; }))
         << joined(pane.screen());
-    for (const std::string& line : example) pane.type_line(line);
+    for (const std::string& line : d.answers) pane.type_line(line);
     ASSERT_TRUE(pane.wait_until([&] { return pane.format("#{alternate_on}") == "1" && shows_braille(pane.screen()); }))
         << joined(pane.screen());
 }
 
 // After the program: its status, and the dialogue back on the normal screen with the cursor.
-void expect_dialogue_back(tmux_pane& pane, const std::string& status) {
+void expect_dialogue_back(tmux_pane& pane, const dialogue& d, const std::string& status) {
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
         << joined(pane.screen());
     EXPECT_NE(joined(pane.screen()).find("exit status " + status + "|"), std::string::npos) << joined(pane.screen());
     EXPECT_EQ(pane.format("#{alternate_on}"), "0");
     EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
     const std::vector<std::string> screen = pane.screen();
-    EXPECT_NE(joined(screen).find("Коэффициент размера (1.0 - нормальный размер): 1.0|"), std::string::npos)
+    EXPECT_NE(joined(screen).find(d.last_answer_line + std::string("|")), std::string::npos)
         << joined(screen);
     EXPECT_FALSE(shows_braille(screen)) << joined(screen);
 }
 
-TEST(terminal_screen, shows_the_figure_in_braille_redraws_it_on_resize_and_a_key_ends) {
-    const std::vector<std::string> wide = expected_screen(120, 40), small = expected_screen(80, 30);
-    tmux_pane pane(120, 40);
-    answer_and_wait_for_the_figure(pane);
-    EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == wide; })) << joined(pane.screen()) << "expected\n"
-                                                                         << joined(wide);
-    EXPECT_EQ(pane.format("#{cursor_flag}"), "0");
+TEST(terminal_screen, each_program_shows_its_figure_in_braille_redraws_it_on_resize_and_a_key_ends) {
+    for (const dialogue& d : dialogues) {
+        SCOPED_TRACE(d.program);
+        const framebuffer figure = figure_of(d);
+        const std::vector<std::string> wide = expected_screen(figure, 120, 40), small = expected_screen(figure, 80, 30);
+        tmux_pane pane(d.program, 120, 40);
+        answer_and_wait_for_the_figure(pane, d);
+        EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == wide; })) << joined(pane.screen()) << "expected\n"
+                                                                             << joined(wide);
+        EXPECT_EQ(pane.format("#{cursor_flag}"), "0");
 
-    pane.tmux({"resize-window", "-t", "selfsim", "-x", "80", "-y", "30"});
-    EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == small; })) << joined(pane.screen()) << "expected\n"
-                                                                          << joined(small);
-    pane.press("q");
-    expect_dialogue_back(pane, "0");
+        pane.tmux({"resize-window", "-t", "selfsim", "-x", "80", "-y", "30"});
+        EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == small; })) << joined(pane.screen()) << "expected\n"
+                                                                              << joined(small);
+        pane.press("q");
+        expect_dialogue_back(pane, d, "0");
+    }
 }
 
 TEST(terminal_screen, the_dialogue_comes_back_when_a_signal_ends_the_program) {
@@ -212,11 +231,11 @@ TEST(terminal_screen, the_dialogue_comes_back_when_a_signal_ends_the_program) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        tmux_pane pane(100, 30);
-        answer_and_wait_for_the_figure(pane);
+        tmux_pane pane(gencurve.program, 100, 30);
+        answer_and_wait_for_the_figure(pane, gencurve);
         if (c.signal) kill(pane.program_pid(), c.signal);
         else pane.press("C-c");
-        expect_dialogue_back(pane, c.status);
+        expect_dialogue_back(pane, gencurve, c.status);
     }
 }
 
@@ -244,8 +263,7 @@ terminal_run run_on_pseudo_terminal(struct winsize size, const std::string& repl
         execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
-    std::string answers;
-    for (const std::string& line : example) answers += line + "\n";
+    const std::string answers = typed(gencurve);
     EXPECT_EQ(write(terminal, answers.data(), answers.size()), ssize_t(answers.size()));
     terminal_run run;
     size_t query_end = std::string::npos;
@@ -295,7 +313,7 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         {"sixel_halved_to_the_reported_cells", 100, 30, 0, 0, "\x1b[6;16;8t\x1b[?62;4c", 2, 30},
         {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 40},
     };
-    const framebuffer& figure = example_figure();
+    const framebuffer figure = figure_of(gencurve);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const terminal_run run = run_on_pseudo_terminal({c.rows, c.columns, c.width, c.height}, c.reply);
@@ -305,7 +323,7 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         ASSERT_NE(picture, std::string::npos);
         if (c.factor == 0) {
             EXPECT_EQ(run.output.find("\x1bP", picture), std::string::npos);
-            const std::vector<std::string> rows = braille_rows(c.columns, c.rows);
+            const std::vector<std::string> rows = braille_rows(figure, c.columns, c.rows);
             for (size_t r = 0; r < rows.size(); ++r)
                 EXPECT_NE(run.output.find("\x1b[" + std::to_string(r + 1) + ";1H" + rows[r], picture), std::string::npos)
                     << "row " << r;
