@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -10,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/child_process.h"
 #include "bench/medians.h"
 #include "bench/peers.h"
 #include "bench/segments.h"
+#include "bench/table.h"
 #include "bench/textbook_line.h"
 #include "platform/png_writer.h"
 #include "platform/rasterizer.h"
@@ -24,6 +27,8 @@
 namespace {
 
 constexpr int repetitions = 5;
+constexpr int program_repetitions = 9;  // whole programs vary most from run to run
+constexpr int slow_repetitions = 3;     // peers' cases of several seconds an iteration
 constexpr double min_seconds = 0.2;
 constexpr uint8_t white = 15;
 
@@ -38,16 +43,20 @@ struct workspace {
         char pattern[] = "/tmp/selfsim-bench-XXXXXX";
         folder = mkdtemp(pattern) ? pattern : "/tmp";
     }
-    ~workspace() { std::filesystem::remove_all(folder); }
+    ~workspace() {
+        if (folder != "/tmp") std::filesystem::remove_all(folder);
+    }
     std::string file(const std::string& name) const { return folder + "/" + name; }
 };
+
+std::string size_setting(int w, int h) { return "SELFSIM_SIZE=" + std::to_string(w) + "x" + std::to_string(h); }
 
 // The gencurve example's line calls at `depth` on a w x h screen, from the real
 // recursion over a recording graphics double.
 segment_list gencurve_segments(const workspace& ws, int depth, int w, int h) {
     const std::string path = ws.file("segments");
     const child_run run = run_child(SELFSIM_BENCH_DIR "/gencurve_recorder", gencurve_answers(depth),
-                                    {"SELFSIM_OUTPUT=" + path, "SELFSIM_SIZE=" + std::to_string(w) + "x" + std::to_string(h)});
+                                    {"SELFSIM_OUTPUT=" + path, size_setting(w, h)});
     return run.status == 0 ? read_segments(path) : segment_list{};
 }
 
@@ -60,22 +69,23 @@ void draw_textbook(framebuffer& fb, const segment_list& segments) {
 }
 
 struct pixel_check {
-    bool same;             // every segment lit the pixels of the textbook walk, and only those
-    size_t pixels;         // pixels lit on the screen, counted segment by segment
-    size_t clip_differs;   // pixels where the textbook Cohen-Sutherland line differs from ours
+    bool same;            // every segment lit the pixels of the textbook walk, and only those
+    size_t pixels;        // pixels lit on the screen, counted segment by segment
+    size_t clip_differs;  // pixels where the whole drawing differs from the textbook line's
 };
 
-// Draws each segment alone, by us and by the textbook walk, and compares the pixels in
-// the segment's box on the screen; then the whole drawing, also against the textbook line.
+// Draws each segment alone, by us and by the textbook walk, and compares the pixels in the
+// segment's box on the screen, then the whole drawings; and the whole drawing against the
+// Cohen-Sutherland textbook line's.
 pixel_check check_pixels(int w, int h, const segment_list& segments) {
     framebuffer ours(w, h), walk(w, h);
     pixel_check check{true, 0, 0};
     for (const segment& s : segments) {
         const int x0 = std::max(0, std::min<int>(s.x1, s.x2)), x1 = std::min(w - 1, std::max<int>(s.x1, s.x2));
         const int y0 = std::max(0, std::min<int>(s.y1, s.y2)), y1 = std::min(h - 1, std::max<int>(s.y1, s.y2));
-        for (int y = y0; y <= y1; ++y) {
-            std::memset(&ours.pixels[size_t(y) * w + x0], 0, size_t(std::max(0, x1 - x0 + 1)));
-            std::memset(&walk.pixels[size_t(y) * w + x0], 0, size_t(std::max(0, x1 - x0 + 1)));
+        for (int y = y0; y <= y1 && x0 <= x1; ++y) {
+            std::memset(&ours.pixels[size_t(y) * size_t(w) + size_t(x0)], 0, size_t(x1 - x0 + 1));
+            std::memset(&walk.pixels[size_t(y) * size_t(w) + size_t(x0)], 0, size_t(x1 - x0 + 1));
         }
         draw_line(ours, s.x1, s.y1, s.x2, s.y2, white);
         textbook_walk(walk, s.x1, s.y1, s.x2, s.y2, white);
@@ -115,7 +125,7 @@ void add_program(const std::string& name, const std::string& path, const std::st
             state.SetIterationTime(run.cpu_seconds);
         }
     })
-        ->Repetitions(repetitions)
+        ->Repetitions(program_repetitions)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -141,76 +151,14 @@ body peer_drawing(int w, int h, const segment_list& segments) {
     };
 }
 
-}  // namespace
-
-namespace {
-
-const char* const peer_columns[] = {"textbook", "cairo", "sdl2", "floor"};
-
-// One line of the table: our case and the peers' cases of the same workload.
-struct row {
-    std::string label, unit;
-    double items;  // lines or pixels per iteration; the unit's millions a second
-    std::string ours;
-    std::vector<std::pair<std::string, std::string>> peers;  // column, benchmark
-    // The target: each peer column's least ratio (ours / peer), and a bound on our time.
-    std::vector<std::pair<std::string, double>> least_ratio;
-    double most_ms = 0;
-    double most_ns_per_item_of_floor = 0;
+// Each program at a deep figure, with its lines, answers and the floor's target.
+struct program_case {
+    const char* name;
+    const char* label;
+    std::string answers;
+    double lines;
+    double most_floor_ns;
 };
-
-std::string format(const char* f, double a, double b = 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, f, a, b);
-    return text;
-}
-
-void print_table(const median_collector& m, const std::vector<row>& rows, const std::vector<std::string>& notes) {
-    std::printf("%-38s %-9s %10s", "case", "unit", "selfsim");
-    for (const char* c : peer_columns) std::printf(" %18s", c);
-    std::printf("  target\n");
-    for (const row& r : rows) {
-        const double ours_s = m.median_seconds(r.ours);
-        const double ours_rate = r.items / ours_s / 1e6;
-        std::printf("%-38s %-9s %10s", r.label.c_str(), r.unit.c_str(),
-                    std::isnan(ours_s) ? "failed" : format("%.1f", ours_rate).c_str());
-        std::string target;
-        bool met = !std::isnan(ours_s);
-        for (const char* c : peer_columns) {
-            std::string cell;
-            for (const auto& [column, name] : r.peers) {
-                if (column != c) continue;
-                const double s = m.median_seconds(name);
-                if (std::isnan(s)) {
-                    cell = "failed";
-                    continue;
-                }
-                const double ratio = s / ours_s;
-                cell = format(r.items / s / 1e6 < 10 ? "%.2f %6.2fx" : "%.1f %6.2fx", r.items / s / 1e6, ratio);
-                for (const auto& [tc, least] : r.least_ratio)
-                    if (tc == c) {
-                        target += format(" >=%.2fx", least) + " " + c;
-                        met &= ratio >= least;
-                    }
-                if (r.most_ns_per_item_of_floor > 0 && column == "floor") {
-                    const double ns = s / r.items * 1e9;
-                    target += format(" floor %.1f ns/line <=%.0f", ns, r.most_ns_per_item_of_floor);
-                    met &= ns <= r.most_ns_per_item_of_floor;
-                }
-            }
-            std::printf(" %18s", cell.c_str());
-        }
-        if (r.most_ms > 0) {
-            target += format(" %.1f ms <=%.0f ms", ours_s * 1e3, r.most_ms);
-            met &= ours_s * 1e3 <= r.most_ms;
-        }
-        std::printf(" %s%s\n", target.empty() ? "" : (met ? "met:" : "MISSED:"), target.c_str());
-        for (const auto& [column, name] : r.peers)
-            if (!m.error(name).empty()) std::printf("    %s: %s\n", name.c_str(), m.error(name).c_str());
-        if (!m.error(r.ours).empty()) std::printf("    %s: %s\n", r.ours.c_str(), m.error(r.ours).c_str());
-    }
-    for (const std::string& n : notes) std::printf("%s\n", n.c_str());
-}
 
 }  // namespace
 
@@ -245,8 +193,8 @@ int main(int argc, char** argv) {
         notes.push_back(std::string("workload ") + name + ": " +
                         (c.same ? "same pixels as the textbook walk, segment by segment"
                                 : "PIXELS DIFFER from the textbook walk") +
-                        "; the Cohen-Sutherland textbook line differs in " + std::to_string(c.clip_differs) +
-                        " of " + std::to_string(w * h) + " pixels");
+                        "; the textbook line clipped by Cohen-Sutherland differs in " +
+                        std::to_string(c.clip_differs) + " of " + std::to_string(w * h) + " pixels");
     }
 
     for (const auto& [tag, list] : {std::pair{"w1", &w1}, {"w2", &w2}, {"w3", &w3}}) {
@@ -258,9 +206,16 @@ int main(int argc, char** argv) {
     }
 
     const std::string png = "SELFSIM_OUTPUT=" + ws.file("figure.png");
-    add_program("w4/gencurve/program", SELFSIM_BIN_DIR "/gencurve", gencurve_answers(11),
-                {"SELFSIM_DRIVER=none", png});
-    add_program("w4/gencurve/floor", SELFSIM_BENCH_DIR "/gencurve_floor", gencurve_answers(11), {});
+    const std::vector<program_case> programs = {
+        {"gencurve", "4 gencurve depth 11, 16.8 M lines", gencurve_answers(11), 4 * std::pow(4.0, 11), 15},
+        {"sqcurve", "4 sqcurve 12 / 0.4, 4.3 M lines", "12\n0.4\n", 4 * (2 * std::pow(3.0, 12) - 1), 0},
+        {"triangle", "4 triangle 13, 2.4 M lines", "13\n", 3 + 3 * (std::pow(3.0, 13) - 1) / 2, 0},
+    };
+    for (const program_case& p : programs) {
+        const std::string name = p.name;
+        add_program("w4/" + name + "/program", SELFSIM_BIN_DIR "/" + name, p.answers, {"SELFSIM_DRIVER=none", png});
+        add_program("w4/" + name + "/floor", SELFSIM_BENCH_DIR "/" + name + "_floor", p.answers, {});
+    }
 
     framebuffer small_fb(w, h), big_fb(big, big);
     draw_ours(small_fb, w1);
@@ -268,6 +223,7 @@ int main(int argc, char** argv) {
     FILE* null = std::fopen("/dev/null", "wb");
     for (const auto& [size, fb, list] : {std::tuple{"640x480", &small_fb, &w1}, {"8192x8192", &big_fb, &big_figure}}) {
         const std::string s = size;
+        const int peer_reps = fb == &big_fb ? slow_repetitions : repetitions;
         add("w5/png/" + s + "/selfsim", [fb = fb, null](benchmark::State& state) {
             for (auto _ : state)
                 if (!write_png(*fb, null)) state.SkipWithError("write_png failed");
@@ -277,7 +233,7 @@ int main(int argc, char** argv) {
             p.load(*fb);
             for (auto _ : state)
                 if (!p.write_png(null)) state.SkipWithError("cairo_surface_write_to_png_stream failed");
-        }, fb == &big_fb ? 3 : repetitions);
+        }, peer_reps);
         add("w5/svg/" + s + "/selfsim", [fb = fb, list = list, null](benchmark::State& state) {
             for (auto _ : state) {
                 svg_writer svg(null, fb->width, fb->height);
@@ -289,40 +245,55 @@ int main(int argc, char** argv) {
             for (auto _ : state)
                 if (!cairo_peer::write_svg(*list, fb->width, fb->height, null))
                     state.SkipWithError("cairo's SVG surface failed");
-        });
+        }, peer_reps);
     }
 
     median_collector medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
     std::fclose(null);
 
-    const double lines11 = 4.0 * std::pow(4.0, 11);
-    const std::vector<std::pair<std::string, double>> line_targets = {{"textbook", 2}, {"cairo", 50}, {"sdl2", 20}};
-    std::vector<row> rows = {
+    std::vector<table_row> rows = {
         {"1 gencurve depth 8, 262144 lines", "Mlines/s", double(w1.size()), "w1/selfsim",
-         {{"textbook", "w1/textbook"}, {"cairo", "w1/cairo"}, {"sdl2", "w1/sdl2"}}, line_targets},
+         {{"textbook", "w1/textbook", 2}, {"cairo", "w1/cairo", 50}, {"sdl2", "w1/sdl2", 20}}},
         {"2 random 0-3 px, 1000000 segments", "Mlines/s", double(w2.size()), "w2/selfsim",
-         {{"textbook", "w2/textbook"}, {"cairo", "w2/cairo"}, {"sdl2", "w2/sdl2"}}, {{"textbook", 2}}},
+         {{"textbook", "w2/textbook", 2}, {"cairo", "w2/cairo"}, {"sdl2", "w2/sdl2"}}},
         {"3 long random lines, 10000, clipped", "Mpixels/s", double(w3_pixels), "w3/selfsim",
-         {{"textbook", "w3/textbook"}, {"cairo", "w3/cairo"}, {"sdl2", "w3/sdl2"}}, {{"textbook", 2.5}}},
-        {"4 gencurve depth 11, 16.7 M lines", "Mlines/s", lines11, "w4/gencurve/program",
-         {{"floor", "w4/gencurve/floor"}}, {{"floor", 1 / 1.3}}, 0, 15},
+         {{"textbook", "w3/textbook", 2.5}, {"cairo", "w3/cairo"}, {"sdl2", "w3/sdl2"}}},
     };
-    for (const char* size : {"640x480", "8192x8192"}) {
-        const double pixels = size[0] == '6' ? double(w) * h : double(big) * big;
-        const std::string s = size;
-        rows.push_back({"5 PNG " + s, "Mpixels/s", pixels, "w5/png/" + s + "/selfsim",
-                        {{"cairo", "w5/png/" + s + "/cairo"}}, {}, size[0] == '6' ? 5.0 : 2000.0});
-        rows.push_back({"5 SVG " + s + ", 262144 lines", "Mlines/s", 262144, "w5/svg/" + s + "/selfsim",
-                        {{"cairo", "w5/svg/" + s + "/cairo"}}, {}});
+    for (const program_case& p : programs) {
+        const std::string name = p.name;
+        rows.push_back({p.label, "Mlines/s", p.lines, "w4/" + name + "/program", {{"floor", "w4/" + name + "/floor"}},
+                        0, 0.30, p.most_floor_ns});
     }
-    const child_run shallow = run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(5), {"SELFSIM_DRIVER=none", png});
-    const child_run deep = run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(11), {"SELFSIM_DRIVER=none", png});
-    notes.push_back(format("peak resident size of gencurve: %.1f MiB at depth 5, ", shallow.peak_kib / 1024.0) +
-                    format("%.1f MiB at depth 11", deep.peak_kib / 1024.0));
+    for (const char* size : {"640x480", "8192x8192"}) {
+        const std::string s = size;
+        const bool small = s == "640x480";
+        rows.push_back({"5 PNG " + s, "Mpixels/s", small ? double(w) * h : double(big) * big, "w5/png/" + s + "/selfsim",
+                        {{"cairo", "w5/png/" + s + "/cairo"}}, small ? 5.0 : 2000.0});
+        rows.push_back({"5 SVG " + s + ", 262144 lines", "Mlines/s", 262144, "w5/svg/" + s + "/selfsim",
+                        {{"cairo", "w5/svg/" + s + "/cairo"}}});
+    }
 
-    std::printf("medians of %d repetitions (3 for Cairo's 8192x8192 PNG); peer cells: the peer's rate, then ours / its\n",
-                repetitions);
-    print_table(medians, rows, notes);
+    // Peak memory: the same at depth 5 and 11, and the framebuffer plus a few MiB.
+    const auto peak = [&](int depth, int width, int height) {
+        return run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(depth),
+                         {"SELFSIM_DRIVER=none", png, size_setting(width, height)})
+                   .peak_kib / 1024.0;
+    };
+    const double shallow = peak(5, w, h), deep = peak(11, w, h), deep_big = peak(11, big, big);
+    const bool memory_met = deep - shallow <= 1 && deep_big - 64 <= 8 && deep <= 8;
+    char memory[200];
+    std::snprintf(memory, sizeof memory,
+                  "peak resident size of gencurve: %.1f MiB at depth 5, %.1f MiB at depth 11, %.1f MiB at depth 11 "
+                  "on 8192x8192 (a 64 MiB framebuffer): %s",
+                  shallow, deep, deep_big, memory_met ? "met" : "MISSED");
+    notes.push_back(memory);
+    notes.push_back("6 window progressive display: pending, the window screen is not in this build");
+
+    std::printf("medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192), all in one shuffled "
+                "run;\na peer's cell: its rate, then ours / its; the floor's: its rate, then the time drawing adds\n",
+                repetitions, program_repetitions, slow_repetitions);
+    print_table(medians, rows);
+    for (const std::string& n : notes) std::printf("%s\n", n.c_str());
     return same ? 0 : 1;
 }

@@ -32,7 +32,8 @@ struct graphics_state {
     std::unique_ptr<screen_driver> screen;
     output_file file;
     std::optional<svg_writer> svg;
-    int16_t current_x = 0, current_y = 0;
+    // The current position, set whole in one store: moveto() comes with every line.
+    struct { int16_t x, y; } current = {0, 0};
     unsigned lines_until_update = lines_per_screen_update;
     // The framebuffer when nothing but it takes the lines (no SVG, no screen), else null:
     // then line() has nothing to decide.
@@ -122,7 +123,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     }
     if (s.format == output_format::svg) g.svg.emplace(g.file.stream(), s.width, s.height);
     g.lines_only = g.svg || g.screen ? nullptr : g.fb.get();
-    g.current_x = g.current_y = 0;
+    g.current = {0, 0};
 }
 
 int16_t graphresult() {
@@ -142,8 +143,7 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
 }
 
 void moveto(int16_t x, int16_t y) {
-    g.current_x = x;
-    g.current_y = y;
+    g.current = {x, y};
 }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

@@ -98,30 +98,6 @@ void by_minor(const walk& w, int64_t nlo, int64_t nhi, int64_t& lo, int64_t& hi)
     hi = std::min(hi, floor_div(2 * M * nhi + M - 1, 2 * m));
 }
 
-// Lines that are not short or not wholly on the screen; kept out of draw_line so that the
-// short ones pay for no more registers than they use.
-[[gnu::noinline]] void draw_long_or_clipped(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
-    const int width = fb.width, height = fb.height;
-    const int dx = x2 - x1, dy = y2 - y1;
-    const int a = std::abs(dx), b = std::abs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    const ptrdiff_t step_x = sx, step_y = ptrdiff_t(sy) * width, origin = ptrdiff_t(y1) * width + x1;
-    int64_t xlo, xhi, ylo, yhi;
-    on_axis(x1, sx, a, width, xlo, xhi);
-    on_axis(y1, sy, b, height, ylo, yhi);
-    const bool x_major = a >= b;
-    const walk w = x_major ? walk{a, b, step_x, step_y} : walk{b, a, step_y, step_x};
-    int64_t first = x_major ? xlo : ylo, last = x_major ? xhi : yhi;
-    if (x_major)
-        by_minor(w, ylo, yhi, first, last);
-    else
-        by_minor(w, xlo, xhi, first, last);
-    if (first > last) return;
-    if (w.major == 0)
-        fb.pixels[size_t(origin)] = colour;
-    else
-        draw_steps(fb.pixels.data(), w, origin, first, last, colour);
-}
-
 // Offsets of the pixels of every walk of at most 3 steps, by (dx + 3, dy + 3); a walk of
 // fewer pixels repeats its last one.
 struct short_walk {
@@ -146,26 +122,51 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
     return table;
 }();
 
-}  // namespace
-
-void draw_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
+// Every line but one of at most one step on the screen; kept out of draw_line so that
+// those, the most common by far in a deep figure, pay for no more than they use.
+[[gnu::noinline]] void draw_longer(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
+    const int width = fb.width, height = fb.height;
     const int dx = x2 - x1, dy = y2 - y1;
-    const unsigned width = unsigned(fb.width), height = unsigned(fb.height);
-    if (unsigned(dx + 3) <= 6 && unsigned(dy + 3) <= 6 && unsigned(x1) < width && unsigned(x2) < width &&
-        unsigned(y1) < height && unsigned(y2) < height) {
-        uint8_t* start = fb.pixels.data() + size_t(y1) * width + size_t(x1);
-        if (unsigned(dx + 1) <= 2 && unsigned(dy + 1) <= 2) {
-            // At most one step, to a neighbour or in place: the two ends are the whole line.
-            start[0] = colour;
-            start[ptrdiff_t(dy) * ptrdiff_t(width) + dx] = colour;
-            return;
-        }
+    if (unsigned(dx + 3) <= 6 && unsigned(dy + 3) <= 6 && unsigned(x1) < unsigned(width) &&
+        unsigned(x2) < unsigned(width) && unsigned(y1) < unsigned(height) && unsigned(y2) < unsigned(height)) {
         // A copy, read whole before the stores, which the compiler must assume may alias it.
         const short_walk s = short_walks[size_t(dx + 3)][size_t(dy + 3)];
+        uint8_t* start = fb.pixels.data() + ptrdiff_t(y1) * width + x1;
         ptrdiff_t offset[4];
-        for (size_t i = 0; i < 4; ++i) offset[i] = ptrdiff_t(s.y[i]) * ptrdiff_t(width) + s.x[i];
+        for (size_t i = 0; i < 4; ++i) offset[i] = ptrdiff_t(s.y[i]) * width + s.x[i];
         for (const ptrdiff_t o : offset) start[o] = colour;
         return;
     }
-    draw_long_or_clipped(fb, x1, y1, x2, y2, colour);
+    const int a = std::abs(dx), b = std::abs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const ptrdiff_t step_x = sx, step_y = ptrdiff_t(sy) * width, origin = ptrdiff_t(y1) * width + x1;
+    int64_t xlo, xhi, ylo, yhi;
+    on_axis(x1, sx, a, width, xlo, xhi);
+    on_axis(y1, sy, b, height, ylo, yhi);
+    const bool x_major = a >= b;
+    const walk w = x_major ? walk{a, b, step_x, step_y} : walk{b, a, step_y, step_x};
+    int64_t first = x_major ? xlo : ylo, last = x_major ? xhi : yhi;
+    if (x_major)
+        by_minor(w, ylo, yhi, first, last);
+    else
+        by_minor(w, xlo, xhi, first, last);
+    if (first > last) return;
+    if (w.major == 0)
+        fb.pixels[size_t(origin)] = colour;
+    else
+        draw_steps(fb.pixels.data(), w, origin, first, last, colour);
+}
+
+}  // namespace
+
+void draw_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
+    const unsigned width = unsigned(fb.width), height = unsigned(fb.height);
+    if (unsigned(x2 - x1 + 1) <= 2 && unsigned(y2 - y1 + 1) <= 2 && unsigned(x1) < width && unsigned(x2) < width &&
+        unsigned(y1) < height && unsigned(y2) < height) {
+        // At most one step, to a neighbour or in place: the two ends are the whole line.
+        uint8_t* pixels = fb.pixels.data();
+        pixels[unsigned(y1) * width + unsigned(x1)] = colour;
+        if (x2 != x1 || y2 != y1) pixels[unsigned(y2) * width + unsigned(x2)] = colour;
+        return;
+    }
+    draw_longer(fb, x1, y1, x2, y2, colour);
 }

@@ -49,8 +49,10 @@ int16_t low_16_bits(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
 
 // The world point that the pen's pixel was mapped from, NaN when there is none under the
 // current window: a piece of a curve starts where the previous piece ended, and its
-// world_moveto then finds the pixel already mapped.
-float pen_world_x = NAN, pen_world_y = NAN;
+// world_moveto then finds the pixel already mapped. Set whole, in one store.
+struct {
+    float x, y;
+} pen_world = {NAN, NAN};
 
 }  // namespace
 
@@ -75,7 +77,7 @@ void set_world_window() {
     world_height = float((extended(max_y) * world_width * yasp) / (extended(max_x) * xasp));
     scale_x = float(extended(max_x) / world_width);
     scale_y = float(extended(max_y) / world_height);
-    pen_world_x = pen_world_y = NAN;
+    pen_world = {NAN, NAN};
 }
 
 int16_t world_to_screen_x(float x) { return low_16_bits(mapped(x, scale_x)); }
@@ -83,11 +85,10 @@ int16_t world_to_screen_x(float x) { return low_16_bits(mapped(x, scale_x)); }
 int16_t world_to_screen_y(float y) { return int16_t(max_y - low_16_bits(mapped(y, scale_y))); }
 
 void world_moveto(float x, float y) {
-    if (x != pen_world_x || y != pen_world_y) {
+    if (x != pen_world.x || y != pen_world.y) {
         pen_x = world_to_screen_x(x);
         pen_y = world_to_screen_y(y);
-        pen_world_x = x;
-        pen_world_y = y;
+        pen_world = {x, y};
     }
     moveto(pen_x, pen_y);
 }
@@ -96,8 +97,7 @@ void world_lineto(float x, float y) {
     const int16_t ox = pen_x, oy = pen_y;
     pen_x = world_to_screen_x(x);
     pen_y = world_to_screen_y(y);
-    pen_world_x = x;
-    pen_world_y = y;
+    pen_world = {x, y};
     line(ox, oy, pen_x, pen_y);
     moveto(pen_x, pen_y);
 }

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "bench/medians.h"
+
+// A peer's case beside ours, and the least ratio (our rate / the peer's) we aim for.
+struct peer_case {
+    std::string column, benchmark;
+    double least_ratio = 0;  // 0: no target
+};
+
+// One line of the table: a workload, our case and the peers' cases on it.
+struct table_row {
+    std::string label, unit;
+    double items;  // lines or pixels an iteration; rates are in millions a second
+    std::string ours;
+    std::vector<peer_case> peers;
+    double most_ms = 0;        // a bound on our median time
+    double most_added = 0;     // whole programs: the most time drawing adds to the floor, a share
+    double most_floor_ns = 0;  // whole programs: the most floor time a line
+};
+
+// The columns, in order; "floor" is a whole program's recursion over a line that does nothing.
+extern const std::vector<std::string> peer_columns;
+
+// Prints the table to standard output: rates, ratios, and each row's target met or missed.
+void print_table(const median_collector& medians, const std::vector<table_row>& rows);
