@@ -43,13 +43,14 @@ position at(const walk& w, ptrdiff_t origin, int64_t k) {
 void draw_steps(uint8_t* pixels, const walk& w, ptrdiff_t origin, int64_t first, int64_t last, uint8_t colour) {
     const int64_t twice_major = 2 * int64_t(w.major), twice_minor = 2 * int64_t(w.minor);
     int64_t count = last - first + 1;
+    position p = at(w, origin, first);
 #ifdef SELFSIM_SSE2_LANES
     // Four quarters of the run in the four lanes of a vector, each a walk of its own. Every
     // index fits 32 bits: the framebuffer is below 2^31 pixels.
     constexpr int64_t shortest_split = 128;  // pixels; below, setting up the lanes costs more
     if (count >= shortest_split) {
         const int64_t quarter = count / 4;
-        const position p0 = at(w, origin, first), p1 = at(w, origin, first + quarter),
+        const position p0 = p, p1 = at(w, origin, first + quarter),
                        p2 = at(w, origin, first + 2 * quarter), p3 = at(w, origin, first + 3 * quarter);
         __m128i index = _mm_set_epi32(int(p3.index), int(p2.index), int(p1.index), int(p0.index));
         __m128i E = _mm_set_epi32(int(p3.E), int(p2.E), int(p1.E), int(p0.E));
@@ -65,11 +66,11 @@ void draw_steps(uint8_t* pixels, const walk& w, ptrdiff_t origin, int64_t first,
             E = _mm_sub_epi32(_mm_add_epi32(E, _mm_and_si128(add_if_minor, minor_too)), sub_always);
             index = _mm_add_epi32(_mm_add_epi32(index, major_step), _mm_and_si128(minor_step, minor_too));
         }
-        first += 4 * quarter;
         count -= 4 * quarter;
+        // The last lane ends where the rest of the run begins.
+        p = {_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3)), _mm_cvtsi128_si32(_mm_shuffle_epi32(E, 3))};
     }
 #endif
-    position p = at(w, origin, first);
     for (; count > 0; --count) {
         pixels[p.index] = colour;
         const int64_t minor_too = p.E >> 63;  // all ones where E < 0
