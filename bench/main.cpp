@@ -112,17 +112,28 @@ void add(const std::string& name, body run, int reps = repetitions) {
         ->Unit(benchmark::kMillisecond);
 }
 
-// A whole program run once an iteration, timed by its own CPU seconds.
-void add_program(const std::string& name, const std::string& path, const std::string& input,
-                 const std::vector<std::string>& env) {
+// A whole program and its floor, each run once an iteration, in turns, and timed by their
+// own CPU seconds: the program's as the iteration's time, the floor's as a counter, so that
+// the time drawing adds is taken within each repetition, while the machine is the same.
+void add_program(const std::string& name, const std::string& program, const std::string& floor,
+                 const std::string& input, const std::vector<std::string>& env) {
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        static bool floor_first = false;
         for (auto _ : state) {
-            const child_run run = run_child(path, input, env);
-            if (run.status != 0) {
-                state.SkipWithError((path + " ended with status " + std::to_string(run.status)).c_str());
+            floor_first = !floor_first;
+            child_run runs[2];
+            for (int i = 0; i < 2; ++i)
+                runs[i] = (i == 0) == floor_first ? run_child(floor, input, {}) : run_child(program, input, env);
+            const child_run& floor_run = runs[floor_first ? 0 : 1];
+            const child_run& program_run = runs[floor_first ? 1 : 0];
+            if (program_run.status != 0 || floor_run.status != 0) {
+                state.SkipWithError((name + ": a run ended with status " +
+                                     std::to_string(std::max(program_run.status, floor_run.status)))
+                                        .c_str());
                 break;
             }
-            state.SetIterationTime(run.cpu_seconds);
+            state.SetIterationTime(program_run.cpu_seconds);
+            state.counters["floor_seconds"] = floor_run.cpu_seconds;
         }
     })
         ->Repetitions(program_repetitions)
@@ -213,8 +224,8 @@ int main(int argc, char** argv) {
     };
     for (const program_case& p : programs) {
         const std::string name = p.name;
-        add_program("w4/" + name + "/program", SELFSIM_BIN_DIR "/" + name, p.answers, {"SELFSIM_DRIVER=none", png});
-        add_program("w4/" + name + "/floor", SELFSIM_BENCH_DIR "/" + name + "_floor", p.answers, {});
+        add_program("w4/" + name, SELFSIM_BIN_DIR "/" + name, SELFSIM_BENCH_DIR "/" + name + "_floor", p.answers,
+                    {"SELFSIM_DRIVER=none", png});
     }
 
     framebuffer small_fb(w, h), big_fb(big, big);
@@ -262,8 +273,8 @@ int main(int argc, char** argv) {
     };
     for (const program_case& p : programs) {
         const std::string name = p.name;
-        rows.push_back({p.label, "Mlines/s", p.lines, "w4/" + name + "/program", {{"floor", "w4/" + name + "/floor"}},
-                        0, 0.30, p.most_floor_ns});
+        rows.push_back({p.label, "Mlines/s", p.lines, "w4/" + name, {{"floor", "w4/" + name, 0, "floor_seconds"}}, 0,
+                        0.30, p.most_floor_ns});
     }
     for (const char* size : {"640x480", "8192x8192"}) {
         const std::string s = size;

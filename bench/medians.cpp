@@ -12,26 +12,36 @@ void median_collector::ReportRuns(const std::vector<Run>& runs) {
             continue;
         }
         const bool manual = run.run_name.time_type == "manual_time";
-        const double total = manual ? run.real_accumulated_time : run.cpu_accumulated_time;
-        seconds_[name].push_back(total / double(run.iterations));
+        repetition r{(manual ? run.real_accumulated_time : run.cpu_accumulated_time) / double(run.iterations), {}};
+        for (const auto& [counter, c] : run.counters) r.counters[counter] = c.value;
+        runs_[name].push_back(r);
     }
 }
 
-double median_collector::median_seconds(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    if (found == seconds_.end() || errors_.count(name)) return NAN;
-    std::vector<double> s = found->second;
+template <class value>
+double median_collector::median_of(const std::string& name, value v) const {
+    const auto found = runs_.find(name);
+    if (found == runs_.end() || errors_.count(name)) return NAN;
+    std::vector<double> s;
+    for (const repetition& r : found->second) s.push_back(v(r));
     std::sort(s.begin(), s.end());
     const size_t n = s.size();
     return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
 }
 
-std::string median_collector::error(const std::string& name) const {
-    const auto found = errors_.find(name);
-    return found == errors_.end() ? (seconds_.count(name) ? "" : "did not run") : found->second;
+double median_collector::median_seconds(const std::string& name) const {
+    return median_of(name, [](const repetition& r) { return r.seconds; });
 }
 
-int median_collector::repetitions(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? 0 : int(found->second.size());
+double median_collector::median_counter(const std::string& name, const std::string& counter) const {
+    return median_of(name, [&](const repetition& r) { return r.counters.at(counter); });
+}
+
+double median_collector::median_ratio(const std::string& name, const std::string& counter) const {
+    return median_of(name, [&](const repetition& r) { return r.seconds / r.counters.at(counter); });
+}
+
+std::string median_collector::error(const std::string& name) const {
+    const auto found = errors_.find(name);
+    return found == errors_.end() ? (runs_.count(name) ? "" : "did not run") : found->second;
 }

@@ -1,13 +1,18 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/medians.h"
 
-// A peer's case beside ours, and the least ratio (our rate / the peer's) we aim for.
+// A peer's case beside ours, and the least ratio (our rate / the peer's) we aim for. The
+// floor of a whole program is measured in our case's own repetitions, as its counter.
 struct peer_case {
+    peer_case(std::string column, std::string benchmark, double least_ratio = 0, std::string counter = "")
+        : column(std::move(column)), benchmark(std::move(benchmark)), least_ratio(least_ratio), counter(std::move(counter)) {}
     std::string column, benchmark;
-    double least_ratio = 0;  // 0: no target
+    double least_ratio;  // 0: no target
+    std::string counter;  // the peer's seconds in our case's repetitions, if not empty
 };
 
 // One line of the table: a workload, our case and the peers' cases on it.

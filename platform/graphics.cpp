@@ -32,8 +32,9 @@ struct graphics_state {
     std::unique_ptr<screen_driver> screen;
     output_file file;
     std::optional<svg_writer> svg;
-    // The current position, set whole in one store: moveto() comes with every line.
-    struct { int16_t x, y; } current = {0, 0};
+    // The current position, x in the low half and y in the high one: moveto() comes with
+    // every line, and sets it in one store.
+    uint32_t current = 0;
     unsigned lines_until_update = lines_per_screen_update;
     // The framebuffer when nothing but it takes the lines (no SVG, no screen), else null:
     // then line() has nothing to decide.
@@ -123,7 +124,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     }
     if (s.format == output_format::svg) g.svg.emplace(g.file.stream(), s.width, s.height);
     g.lines_only = g.svg || g.screen ? nullptr : g.fb.get();
-    g.current = {0, 0};
+    g.current = 0;
 }
 
 int16_t graphresult() {
@@ -143,7 +144,7 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
 }
 
 void moveto(int16_t x, int16_t y) {
-    g.current = {x, y};
+    g.current = uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
 }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
