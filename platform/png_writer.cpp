@@ -1,13 +1,47 @@
 #include "platform/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <vector>
 
 namespace {
 
+constexpr uint8_t line_colour = 15;
+
+// Whether every pixel is the background (0) or the lines' colour, as in every figure the
+// programs draw: then one bit a pixel holds the image.
+bool black_and_lines(const framebuffer& fb) {
+    bool other = false;
+    for (const uint8_t p : fb.pixels) other |= p != 0 && p != line_colour;
+    return !other;
+}
+
+png_color colour_of(int index) {
+    return {png_byte(palette[index] >> 16), png_byte(palette[index] >> 8), png_byte(palette[index])};
+}
+
+// One row at `bits` a pixel (1: background or line colour; 4: a palette index), packed
+// from the high bits of each byte down; the last byte is padded with background.
+template <int bits>
+void pack_row(const uint8_t* src, int width, png_byte* row) {
+    constexpr int per_byte = 8 / bits;
+    const auto code = [](uint8_t p) { return bits == 1 ? unsigned(p != 0) : p & 15u; };
+    const int whole = width / per_byte;
+    for (int i = 0; i < whole; ++i, src += per_byte) {
+        unsigned byte = 0;
+        for (int k = 0; k < per_byte; ++k) byte = byte << bits | code(src[k]);
+        row[i] = png_byte(byte);
+    }
+    if (const int rest = width - whole * per_byte) {
+        unsigned byte = 0;
+        for (int k = 0; k < per_byte; ++k) byte = byte << bits | (k < rest ? code(src[k]) : 0u);
+        row[whole] = png_byte(byte);
+    }
+}
+
 // libpng reports errors by longjmp to here, so this frame holds no C++ objects.
-bool encode(const framebuffer& fb, FILE* out, png_byte* row) {
+bool encode(const framebuffer& fb, FILE* out, int bits, png_byte* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -16,19 +50,27 @@ bool encode(const framebuffer& fb, FILE* out, png_byte* row) {
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, png_uint_32(fb.width), png_uint_32(fb.height), 4, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, png_uint_32(fb.width), png_uint_32(fb.height), bits, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[palette_size];
-    for (int i = 0; i < palette_size; ++i)
-        colours[i] = {png_byte(palette[i] >> 16), png_byte(palette[i] >> 8), png_byte(palette[i])};
-    png_set_PLTE(png, info, colours, palette_size);
-    // Palette images compress best unfiltered, and it is the fastest.
+    if (bits == 1) {
+        colours[0] = colour_of(0);
+        colours[1] = colour_of(line_colour);
+    } else {
+        for (int i = 0; i < palette_size; ++i) colours[i] = colour_of(i);
+    }
+    png_set_PLTE(png, info, colours, bits == 1 ? 2 : palette_size);
+    // Palette images compress best unfiltered, and it is the fastest. A line drawing is
+    // mostly background, which the fastest deflate level packs nearly as well as the best.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, Z_BEST_SPEED);
     png_write_info(png, info);
     for (int y = 0; y < fb.height; ++y) {
         const uint8_t* src = &fb.pixels[size_t(y) * size_t(fb.width)];
-        for (int x = 0; x + 1 < fb.width; x += 2) row[x / 2] = png_byte(src[x] << 4 | (src[x + 1] & 15));
-        if (fb.width % 2) row[fb.width / 2] = png_byte(src[fb.width - 1] << 4);
+        if (bits == 1)
+            pack_row<1>(src, fb.width, row);
+        else
+            pack_row<4>(src, fb.width, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -39,6 +81,7 @@ bool encode(const framebuffer& fb, FILE* out, png_byte* row) {
 }  // namespace
 
 bool write_png(const framebuffer& fb, FILE* out) {
-    std::vector<png_byte> row((size_t(fb.width) + 1) / 2);
-    return encode(fb, out, row.data());
+    const int bits = black_and_lines(fb) ? 1 : 4;
+    std::vector<png_byte> row((size_t(fb.width) * size_t(bits) + 7) / 8);
+    return encode(fb, out, bits, row.data());
 }

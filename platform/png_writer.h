@@ -3,6 +3,7 @@
 
 #include "platform/framebuffer.h"
 
-// Writes the framebuffer to `out` as a PNG of its size: a 4-bit image over the
-// 16-colour palette. false when libpng or the stream fails.
+// Writes the framebuffer to `out` as a PNG of its size over the 16-colour palette: one
+// bit a pixel when it holds only black and the lines' white, four bits otherwise. false
+// when libpng or the stream fails.
 bool write_png(const framebuffer& fb, FILE* out);

@@ -44,25 +44,31 @@ TEST(svg_writer, an_empty_drawing_is_a_valid_document) {
     EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
 }
 
-// 7 x 5 with an F, so a flipped axis or a lost odd column shows.
-TEST(png_writer, writes_the_framebuffer_white_on_black) {
-    framebuffer fb(7, 5);
-    draw_line(fb, 1, 0, 1, 4, 15);
-    draw_line(fb, 1, 0, 6, 0, 15);
-    draw_line(fb, 1, 2, 4, 2, 15);
-    char path[] = "/tmp/selfsim-png-XXXXXX";
-    const int fd = mkstemp(path);
-    FILE* out = fdopen(fd, "wb");
-    ASSERT_TRUE(write_png(fb, out));
-    std::fclose(out);
-    rgb_image image;
-    ASSERT_TRUE(read_png(path, image));
-    unlink(path);
-    ASSERT_EQ(image.width, 7);
-    ASSERT_EQ(image.height, 5);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(image.pixels[size_t(y * 7 + x)], fb.at(x, y) ? 0xffffffu : 0u) << x << ',' << y;
+// An F, since it has no symmetry, at widths around a byte's worth of pixels: a figure in
+// black and white is written one bit a pixel, one with any other colour four bits a pixel,
+// and either must give back every pixel's colour, the padding of the last byte unseen.
+TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
+    for (const int width : {7, 8, 11, 17})
+        for (const uint8_t extra : {uint8_t(0), uint8_t(12)}) {
+            framebuffer fb(width, 5);
+            draw_line(fb, 1, 0, 1, 4, 15);
+            draw_line(fb, 1, 0, width - 1, 0, 15);
+            draw_line(fb, 1, 2, 4, 2, 15);
+            if (extra) fb.pixels[size_t(4 * width + width - 1)] = extra;
+            char path[] = "/tmp/selfsim-png-XXXXXX";
+            FILE* out = fdopen(mkstemp(path), "wb");
+            ASSERT_TRUE(write_png(fb, out));
+            std::fclose(out);
+            rgb_image image;
+            ASSERT_TRUE(read_png(path, image));
+            unlink(path);
+            ASSERT_EQ(image.width, width);
+            ASSERT_EQ(image.height, 5);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < width; ++x)
+                    EXPECT_EQ(image.pixels[size_t(y * width + x)], palette[fb.at(x, y)])
+                        << width << " wide, colour " << int(extra) << ": " << x << ',' << y;
+        }
 }
 
 }  // namespace
