@@ -12,9 +12,12 @@ constexpr uint8_t line_colour = 15;
 // Whether every pixel is the background (0) or the lines' colour, as in every figure the
 // programs draw: then one bit a pixel holds the image.
 bool black_and_lines(const framebuffer& fb) {
-    bool other = false;
-    for (const uint8_t p : fb.pixels) other |= p != 0 && p != line_colour;
-    return !other;
+    static_assert(line_colour == 15, "a colour of four equal bits");
+    // p is 0 or 15 exactly when its high bits are clear and its four low bits are equal;
+    // in bit operations only, so that the compiler takes many pixels at a time.
+    unsigned other = 0;
+    for (const uint8_t p : fb.pixels) other |= (p & 0xf0u) | ((p ^ (p >> 1)) & 7u);
+    return other == 0;
 }
 
 png_color colour_of(int index) {
@@ -26,7 +29,7 @@ png_color colour_of(int index) {
 template <int bits>
 void pack_row(const uint8_t* src, int width, png_byte* row) {
     constexpr int per_byte = 8 / bits;
-    const auto code = [](uint8_t p) { return bits == 1 ? unsigned(p != 0) : p & 15u; };
+    const auto code = [](uint8_t p) { return bits == 1 ? p & 1u : p & 15u; };  // 1 bit: p is 0 or 15
     const int whole = width / per_byte;
     for (int i = 0; i < whole; ++i, src += per_byte) {
         unsigned byte = 0;
