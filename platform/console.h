@@ -6,7 +6,8 @@
 
 // Clears the terminal and homes the cursor when standard output is one; else nothing.
 void clrscr();
-// Writes the text to the stream and flushes it.
+// Writes the text to the stream and flushes it. When standard output cannot take it
+// (closed, a broken pipe, a full device) the program ends with a message and status 1.
 void console_print(FILE* stream, const char* text);
 // Waits for one key without echo and returns its first code. While graphics is open the
 // key comes from the screen (at once, 0, when none is shown); otherwise from the terminal,
