@@ -8,8 +8,6 @@
 // kind. A failure names the seed, the run and the stream.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -288,15 +286,6 @@ std::string shown(const std::string& bytes) {
         }
     }
     return bytes.size() > 400 ? out + "... (" + std::to_string(bytes.size()) + " bytes)" : out;
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-    closedir(dir);
-    return names;
 }
 
 unsigned long long seed() {

@@ -160,6 +160,13 @@ std::string scratch_folder() {
     return path;
 }
 
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<segment> svg_segments(const std::string& svg) {
     std::vector<segment> segments;
     for (size_t at = svg.find("<path d=\""); at != std::string::npos; at = svg.find("<path d=\"", at)) {

@@ -35,6 +35,8 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 // A fresh empty folder for one test's files.
 std::string scratch_folder();
+// The names in the folder, sorted, without "." and "..".
+std::vector<std::string> files_in(const std::string& folder);
 
 struct segment {
     int x1, y1, x2, y2;
