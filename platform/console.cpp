@@ -41,3 +41,5 @@ void console_print(FILE* stream, const char* text) {
     std::fprintf(stderr, "standard output: cannot write the dialogue: %s\n", std::strerror(errno));
     end_program(1);
 }
+
+bool terminal_is_utf8() { return is_utf8_or_ascii(terminal_codeset()); }

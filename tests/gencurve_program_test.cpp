@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/rasterizer.h"
 #include "tests/png_reader.h"
@@ -21,17 +22,8 @@ const std::string points_q =
     "Например,\n0.45 0\n0.5 0.45\n0.55 0\n\n";
 const std::string size_q = "\nКоэффициент размера (1.0 - нормальный размер): ";
 
-struct drawing {
-    program_run run;
-    std::vector<segment> segments;
-};
-
 drawing draw_svg(const std::string& answers, std::vector<std::string> env = {}) {
-    const std::string svg = scratch_folder() + "/figure.svg";
-    env.push_back("SELFSIM_OUTPUT=" + svg);
-    drawing d{run_program("gencurve", answers, env), {}};
-    d.segments = svg_segments(read_file(svg));
-    return d;
+    return ::draw_svg("gencurve", answers, std::move(env));
 }
 
 size_t count(const std::string& text, const std::string& part) {
@@ -182,6 +174,7 @@ TEST(gencurve, graphics_start_failures_give_the_message_a_reason_and_status_1) {
     const struct { const char* name; std::vector<std::string> env; const char* reason; } cases[] = {
         {"nothing_to_draw_on", {}, "SELFSIM_OUTPUT"},
         {"no_screen_no_file", {"SELFSIM_DRIVER=none"}, "SELFSIM_OUTPUT"},
+        {"terminal_forced_without_one", {"SELFSIM_DRIVER=terminal"}, "SELFSIM_DRIVER=terminal: standard output is not a terminal"},
         {"unknown_driver", {"SELFSIM_DRIVER=vga", "SELFSIM_OUTPUT=" + folder + "/a.png"}, "SELFSIM_DRIVER"},
         {"unknown_format", {"SELFSIM_OUTPUT=" + folder + "/a.bmp"}, ".png or .svg"},
         {"size_zero", {"SELFSIM_SIZE=0x0", "SELFSIM_OUTPUT=" + folder + "/a.png"}, "SELFSIM_SIZE"},

@@ -8,9 +8,11 @@
 // kind. A failure names the seed, the run and the stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -66,6 +68,16 @@ public:
         if (chance(0.3)) text += " 4 4 3 0.5 junk on the line";
         if (chance(0.01)) text.append(" ").append(size_t(pick(1, 1 << 20)), 'x');
         line_end();
+    }
+
+    // After the last answer: nothing, a line break, or lines the program never reads.
+    void end() {
+        switch (pick(0, 4)) {
+        case 0: break;  // the input ends right after the last number
+        case 1: text += "\r\n"; break;
+        case 2: text.append("\n").append(size_t(pick(1, 1 << 20)), 'z'); break;
+        default: text += "\n";
+        }
     }
 
     void accepted(const std::string& word, const std::string& what) {
@@ -190,21 +202,68 @@ expected_run gencurve_answers(random_bits& rng) {
     const size_t last_question_at = s.text.size();
     real_refusals(s);
     s.accepted(accepted_real(s), "size");
-    switch (s.pick(0, 4)) {
-    case 0: break;  // the input ends right after the last number
-    case 1: s.text += "\r\n"; break;
-    case 2: s.text += "\n" + std::string(size_t(s.pick(1, 1 << 20)), 'z'); break;
-    default: s.text += "\n";
-    }
+    s.end();
     return {s.text, 0, lines_of(edges, pieces, depth), s.about, last_question_at};
+}
+
+long long power_of_3(int exponent) {
+    long long p = 1;
+    while (exponent-- > 0) p *= 3;
+    return p;
+}
+
+// sqcurve: depth from 1, over 16 asked again (that complaint drops the rest of the line);
+// then q, asked again where the square would have no size.
+expected_run sqcurve_answers(random_bits& rng) {
+    stream s(rng);
+    const int depth = s.pick(1, 5);
+    if (s.chance(0.25)) {
+        integer_answer(s, 1, 32767, s.pick(17, s.chance(0.5) ? 20 : 32767), "too_deep");
+        s.line_end();
+        integer_answer(s, 1, 16, depth, "depth");
+    } else {
+        integer_answer(s, 1, 32767, depth, "depth");
+    }
+    s.separator();
+    const size_t last_question_at = s.text.size();
+    std::vector<std::string> no_size = {"1", "-1", "1.0", "+1", "-1e0", "0x1p0"};
+    if (depth >= 2) no_size.emplace_back("1e30");  // q^depth overflows
+    for (int n = s.pick(0, 3) * s.chance(0.6); n > 0; --n) s.refused(s.one_of(s.chance(0.5) ? no_size : never_numbers));
+    static const std::vector<std::string> ratios = {"0", "-0", "0.4", "+.5", "2", "-3", "0x1p-2", "1e-45", "00000.3", "-.7"};
+    if (s.chance(0.5)) {
+        s.accepted(s.one_of(ratios), "q");
+    } else {
+        char q[32];
+        std::snprintf(q, sizeof q, "%.9g", s.real(-0.95, 0.95));
+        s.accepted(q, std::string("q=") + q);
+    }
+    s.end();
+    return {s.text, 0, 4 * (2 * power_of_3(depth) - 1), s.about, last_question_at};
+}
+
+// triangle: one depth, any 16-bit value; 0 or less draws the outer triangle alone, over
+// 18 is asked again. A cut anywhere in the answer may leave a number that is accepted, so
+// only a stream cut before it is sure to end with status 1.
+expected_run triangle_answers(random_bits& rng) {
+    stream s(rng);
+    const int depth = s.chance(0.3) ? s.pick(-32768, 0) : s.pick(1, 6);
+    if (s.chance(0.25)) {
+        integer_answer(s, -32768, 32767, s.pick(19, s.chance(0.5) ? 22 : 32767), "too_deep");
+        s.line_end();
+        integer_answer(s, -32768, 18, depth, "depth");
+    } else {
+        integer_answer(s, -32768, 32767, depth, "depth");
+    }
+    s.end();
+    return {s.text, 0, depth <= 0 ? 3 : 3 + 3 * (power_of_3(depth) - 1) / 2, s.about, 0};
 }
 
 struct program_model {
     const char* name;
     expected_run (*answers)(random_bits&);
 };
-// sqcurve and triangle join here once they are built.
-const program_model programs[] = {{"gencurve", gencurve_answers}};
+const program_model programs[] = {
+    {"gencurve", gencurve_answers}, {"sqcurve", sqcurve_answers}, {"triangle", triangle_answers}};
 
 std::string random_bytes(random_bits& rng, size_t size) {
     static const std::string white = " \n\t\r\v\f";
@@ -224,30 +283,47 @@ bool is_poison(char c) {
     return !is_white(c) && !std::isalnum(b) && std::string_view("+-._()").find(c) == std::string_view::npos;
 }
 
+char poison_byte(random_bits& rng) {
+    char poison;
+    do poison = char(rng());
+    while (!is_poison(poison));
+    return poison;
+}
+
+// The words of `bytes`, each changed by `change` in place.
+std::string each_word(const std::string& bytes, const std::function<void(std::string&)>& change) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t end = i;
+        while (end < bytes.size() && is_white(bytes[end]) == is_white(bytes[i])) ++end;
+        std::string run = bytes.substr(i, end - i);
+        if (!is_white(bytes[i])) change(run);
+        out += run;
+        i = end;
+    }
+    return out;
+}
+
 // Random bytes in which every word holds a byte that no number has, so that each word is
 // refused and takes its line along.
 std::string refused_junk(random_bits& rng) {
-    std::string junk = random_bytes(rng, rng() % 50 == 0 ? 200000 : rng() % 2000);
-    std::string out;
-    for (size_t i = 0; i < junk.size();) {
-        if (is_white(junk[i])) {
-            out += junk[i++];
-            continue;
-        }
-        size_t end = i;
-        bool poisoned = false;
-        for (; end < junk.size() && !is_white(junk[end]); ++end) poisoned |= is_poison(junk[end]);
-        std::string word = junk.substr(i, end - i);
-        if (!poisoned) {
-            char poison;
-            do poison = char(rng());
-            while (!is_poison(poison));
-            word.insert(size_t(rng() % (word.size() + 1)), 1, poison);
-        }
-        out += word;
-        i = end;
-    }
-    return out + "\n";
+    return each_word(random_bytes(rng, rng() % 50 == 0 ? 200000 : rng() % 2000), [&](std::string& word) {
+               if (std::none_of(word.begin(), word.end(), is_poison))
+                   word.insert(size_t(rng() % (word.size() + 1)), 1, poison_byte(rng));
+           }) +
+           "\n";
+}
+
+// Random bytes whose whole numbers are kept within 6, so that a stream that happens to
+// answer every question draws a small figure.
+std::string small_random_bytes(random_bits& rng) {
+    return each_word(random_bytes(rng, rng() % 4096), [&](std::string& word) {
+        const size_t digits = word[0] == '+' || word[0] == '-' ? 1 : 0;
+        const bool whole = digits < word.size() && std::all_of(word.begin() + long(digits), word.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (whole && (word.size() - digits > 1 || word.back() > '6')) word.back() = poison_byte(rng);
+    });
 }
 
 enum class stream_kind { hostile_answers, after_random_junk, cut_before_the_last_answer, random_bytes };
@@ -256,7 +332,7 @@ const char* const kind_names[] = {"hostile_answers", "after_random_junk", "cut_b
 constexpr int default_runs[] = {300, 150, 150, 100};
 
 expected_run make_stream(const program_model& program, stream_kind kind, random_bits& rng) {
-    if (kind == stream_kind::random_bytes) return {random_bytes(rng, rng() % 4096), -1, -1, "random bytes"};
+    if (kind == stream_kind::random_bytes) return {small_random_bytes(rng), -1, -1, "random bytes"};
     if (kind == stream_kind::after_random_junk) {
         const std::string junk = refused_junk(rng);
         expected_run run = program.answers(rng);

@@ -186,3 +186,11 @@ std::vector<segment> svg_segments(const std::string& svg) {
     }
     return segments;
 }
+
+drawing draw_svg(const std::string& name, const std::string& input, std::vector<std::string> env) {
+    const std::string svg = scratch_folder() + "/figure.svg";
+    env.push_back("SELFSIM_OUTPUT=" + svg);
+    drawing d{run_program(name, input, env), {}};
+    d.segments = svg_segments(read_file(svg));
+    return d;
+}

@@ -44,3 +44,10 @@ struct segment {
 };
 // The segments of an SVG that the graphics platform wrote, in order.
 std::vector<segment> svg_segments(const std::string& svg);
+
+struct drawing {
+    program_run run;
+    std::vector<segment> segments;  // none when no SVG was written
+};
+// run_program with SELFSIM_OUTPUT set to an SVG in a scratch folder, and its segments.
+drawing draw_svg(const std::string& name, const std::string& input, std::vector<std::string> env = {});

@@ -103,9 +103,13 @@ public:
     }
 
     // Waits for the end, then takes the last of the output; the status as run_program's.
+    // A program still running after the wait limit is killed and fails the test.
     int status() {
-        read_until([] { return false; });
-        while (read_for(20)) {}
+        if (read_until([] { return false; }) || status_ < 0) {
+            ADD_FAILURE() << name_ << " did not end; it wrote:\n" << output.substr(0, 2000);
+            kill(pid_, SIGKILL);
+            while (read_for(20)) {}
+        }
         for (struct pollfd p = {master_, POLLIN, 0}; poll(&p, 1, 50) > 0 && (p.revents & POLLIN);) {
             char bytes[65536];
             const ssize_t n = read(master_, bytes, sizeof bytes);
@@ -231,7 +235,8 @@ TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
 // Under nohup a hangup must not end the drawing: a signal ignored at the start stays so.
 TEST(signals, one_ignored_at_the_start_stays_ignored) {
     const std::string folder = scratch_folder();
-    on_a_terminal t("gencurve", {"SELFSIM_OUTPUT=" + folder + "/figure.png"}, [] { signal(SIGHUP, SIG_IGN); });
+    on_a_terminal t("gencurve", {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + folder + "/figure.png"},
+                    [] { signal(SIGHUP, SIG_IGN); });
     t.type("1 12 3 0.45 0 0.5 0.45 0.55 0 1.0\n");  // some 17 million lines
     ASSERT_TRUE(t.read_until([&] { return !files_in(folder).empty(); }));
     t.send(SIGHUP);
