@@ -379,6 +379,8 @@ struct random_case {
     stream_kind kind;
 };
 
+void PrintTo(const random_case& c, std::ostream* os) { *os << c.program->name << ' ' << kind_names[int(c.kind)]; }
+
 class random_streams : public testing::TestWithParam<random_case> {};
 
 TEST_P(random_streams, end_with_0_and_the_figure_or_1_and_no_file) {
