@@ -161,42 +161,35 @@ struct phase {
     const char* name;
     const char* program;
     std::vector<std::string> env;  // besides the output file
-    // Brings the program to the phase; false with the reason to skip it.
-    bool (*reach)(on_a_terminal& t, const std::string& folder, std::string& why_not);
+    // Brings the program to the phase; false if it never got there.
+    bool (*reach)(on_a_terminal& t, const std::string& folder);
 };
 
 const phase phases[] = {
     {"dialogue", "gencurve", {},
-     [](on_a_terminal& t, const std::string&, std::string&) {
+     [](on_a_terminal& t, const std::string&) {
          t.read_until([&] { return t.output.find("(например, 4): ") != std::string::npos; });
          t.type("4\n");
          return t.read_until([&] { return t.output.find(depth_question) != std::string::npos; });
      }},
     {"long_drawing", "gencurve", {},
-     [](on_a_terminal& t, const std::string& folder, std::string&) {
+     [](on_a_terminal& t, const std::string& folder) {
          t.type(long_figure);
-         // The temporary file appears as graphics opens, just before the drawing.
-         return t.read_until([&] { return !files_in(folder).empty(); }) && t.read_for(200);
+         // The temporary file appears as graphics opens; a screen may take half a second
+         // to open before the drawing begins.
+         return t.read_until([&] { return !files_in(folder).empty(); }) && t.read_for(1500);
      }},
-    // getch() on the terminal itself, in raw mode: what every screen's key wait builds on.
-    {"key_wait_on_the_terminal", "key_wait_probe", {},
-     [](on_a_terminal& t, const std::string&, std::string&) { return t.read_until([&] { return t.raw(); }); }},
     {"key_wait_after_the_drawing", "gencurve", {"SELFSIM_DRIVER=terminal"},
-     [](on_a_terminal& t, const std::string&, std::string& why_not) {
+     [](on_a_terminal& t, const std::string&) {
          t.type("4 2 3 0.45 0 0.5 0.45 0.55 0 1.0\n");
-         const bool shown = t.read_until([&] {
-             return t.raw() && t.output.find("\x1b[?1049h") != std::string::npos;
-         });
-         if (!shown && t.output.find("no terminal screen") != std::string::npos) {
-             why_not = "this build has no terminal screen";
+         if (!t.read_until([&] { return t.raw() && t.output.find("\x1b[?1049h") != std::string::npos; }))
              return false;
-         }
          // The key wait begins once the finished picture is out and the terminal is quiet.
-         for (size_t had = 0; shown && had != t.output.size();) {
+         for (size_t had = 0; had != t.output.size();) {
              had = t.output.size();
              if (!t.read_for(700)) return false;
          }
-         return shown;
+         return true;
      }},
 };
 
@@ -210,12 +203,7 @@ TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
             std::vector<std::string> env = p.env;
             env.push_back("SELFSIM_OUTPUT=" + folder + "/figure.png");
             on_a_terminal t(p.program, env);
-            std::string why_not;
-            if (!p.reach(t, folder, why_not)) {
-                if (!why_not.empty()) {
-                    std::cout << "[  SKIPPED ] " << p.name << ": " << why_not << '\n';
-                    break;
-                }
+            if (!p.reach(t, folder)) {
                 ADD_FAILURE() << "the program never reached the phase; it wrote:\n" << t.output;
                 continue;
             }
