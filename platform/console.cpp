@@ -32,3 +32,5 @@ void console_print(FILE* stream, const char* text) {
     std::fwrite(converted.data(), 1, converted.size(), stream);
     std::fflush(stream);
 }
+
+bool terminal_is_utf8() { return is_utf8_or_ascii(terminal_codeset()); }

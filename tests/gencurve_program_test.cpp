@@ -174,6 +174,7 @@ TEST(gencurve, graphics_start_failures_give_the_message_a_reason_and_status_1) {
     const struct { const char* name; std::vector<std::string> env; const char* reason; } cases[] = {
         {"nothing_to_draw_on", {}, "SELFSIM_OUTPUT"},
         {"no_screen_no_file", {"SELFSIM_DRIVER=none"}, "SELFSIM_OUTPUT"},
+        {"terminal_forced_without_one", {"SELFSIM_DRIVER=terminal"}, "SELFSIM_DRIVER=terminal: standard output is not a terminal"},
         {"unknown_driver", {"SELFSIM_DRIVER=vga", "SELFSIM_OUTPUT=" + folder + "/a.png"}, "SELFSIM_DRIVER"},
         {"unknown_format", {"SELFSIM_OUTPUT=" + folder + "/a.bmp"}, ".png or .svg"},
         {"size_zero", {"SELFSIM_SIZE=0x0", "SELFSIM_OUTPUT=" + folder + "/a.png"}, "SELFSIM_SIZE"},
