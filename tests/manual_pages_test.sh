@@ -1,6 +1,7 @@
 #!/bin/bash
 # The manual pages in man/: groff and man read them without a warning, every Russian text
-# they quote is one that the program writes, and their examples run as written.
+# they quote is one that the program writes, they have the sections a reader looks for,
+# and their examples run as written.
 #   manual_pages_test.sh SOURCE_DIR BIN_DIR
 set -euo pipefail
 src=$1 bin=$2
@@ -27,7 +28,9 @@ for program in gencurve sqcurve triangle; do
     [ -z "$warnings" ] || fail "$page: groff: $warnings"
     rendered=$(man --warnings -l "$page" 2>"$scratch/err")
     [ -s "$scratch/err" ] && fail "$page: man: $(cat "$scratch/err")"
-    grep -q "^NAME" <<<"$rendered" || fail "$page: man renders no NAME section"
+    for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT KEYS "EXIT STATUS" EXAMPLES; do
+        grep -qx "$section" <<<"$rendered" || fail "$page: man renders no $section section"
+    done
 
     said=$(printf '%s' "${complaining[$program]}" | SELFSIM_DRIVER=none "$bin/$program" 2>&1
            "$bin/$program" </dev/null 2>&1) || true
