@@ -21,12 +21,10 @@ set(SELFSIM_MAINTAINER "Seed 81b714d6 maintainers <maintainers@users.noreply.c-s
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT ${SELFSIM_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION
-  "Three programs that ask a few questions in Russian on the terminal, then draw a\n"
-  "self-similar figure with straight lines: gencurve a generator curve on a segment or\n"
-  "a regular polygon, sqcurve a closed square-bump curve, triangle the Sierpinski\n"
-  "triangle. The figure is shown in a window or in the terminal, or saved as PNG or SVG.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION "Three programs that ask a few questions in Russian on the terminal, then draw a
+self-similar figure with straight lines: gencurve a generator curve on a segment or
+a regular polygon, sqcurve a closed square-bump curve, triangle the Sierpinski
+triangle. The figure is shown in a window or in the terminal, or saved as PNG or SVG.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

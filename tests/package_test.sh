@@ -22,8 +22,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = graphics ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || fail "Maintainer: $(field Maintainer)"
-summary=$(field Description | head -n 1)
-[ -n "$summary" ] && [ "$(field Description | wc -l)" -gt 1 ] || fail "Description: $(field Description)"
+# A summary line and a text of our own, not CPack's stock one.
+[ "$(field Description | wc -l)" -gt 1 ] && ! field Description | grep -q CPack ||
+    fail "Description: $(field Description)"
 
 expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle ./usr/share/man/man1/gencurve.1.gz \
 ./usr/share/man/man1/sqcurve.1.gz ./usr/share/man/man1/triangle.1.gz"

@@ -27,8 +27,8 @@ TEST(readme_images, are_what_the_programs_draw_from_the_example_answers) {
         ASSERT_EQ(shown.width, now.width) << name;
         ASSERT_EQ(shown.height, now.height) << name;
         size_t differing = 0, first = 0;
-        for (size_t i = shown.pixels.size(); i-- > 0;)
-            if (shown.pixels[i] != now.pixels[i]) ++differing, first = i;
+        for (size_t i = 0; i < now.pixels.size(); ++i)
+            if (shown.pixels[i] != now.pixels[i] && differing++ == 0) first = i;
         EXPECT_EQ(differing, 0u) << committed << " differs from " << drawn << " in " << differing
                                  << " pixels, the first at x " << first % size_t(now.width) << ", y "
                                  << first / size_t(now.width) << "; make images draws the pictures anew";
