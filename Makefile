@@ -1,6 +1,7 @@
 # The README's commands. Everything else is CMake's.
 BUILD := build
 BENCH_BUILD := build-bench
+SANITIZED := build-asan
 JOBS := $(shell nproc)
 
 .PHONY: build run test bench clean
@@ -13,11 +14,32 @@ build:
 run: build
 	$(BUILD)/bin/gencurve
 
+# Installing, the .deb, and the README's pictures, drawn from the example answers.
+PREFIX := /usr/local
+.PHONY: install package images
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	scripts/bootstrap package
+	cd $(BUILD) && cpack
+
+images: build
+	for program in gencurve sqcurve triangle; do \
+	    SELFSIM_DRIVER=none SELFSIM_SIZE=640x480 SELFSIM_OUTPUT=docs/images/$$program.png \
+	        $(BUILD)/bin/$$program < docs/examples/$$program.txt > /dev/null || exit 1; \
+	done
+
 test:
 	scripts/bootstrap test
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(SANITIZED) -j $(JOBS)
+	# readme_commands builds a copy of its own, unsanitized: once is enough.
+	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^readme_commands$$'
 
 # A build of its own, so that the test build needs none of the bench's packages.
 bench:
@@ -27,4 +49,4 @@ bench:
 	$(BENCH_BUILD)/bench/selfsim_bench
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZED) $(BENCH_BUILD)

@@ -17,14 +17,22 @@ void draw_generator_curve(float x1, float y1, float x2, float y2, int16_t depth)
     }
     // The edge as the loop reads it: volatile, so that each product and sum takes the float
     // from memory instead of a widened copy that the compiler would keep in an 80-bit stack
-    // slot, slow to load on the x87. The values and the arithmetic are the same.
-    const volatile float edge_x = x1, edge_y = y1, edge_dx = dx, edge_dy = dy;
+    // slot, slow to load on the x87. The values and the arithmetic are the same. Under the
+    // sanitizers, which guard such a copy in every frame, the deepest recursion (depth
+    // 32767 with no points) would not fit the stack, and speed is not the point there.
+#ifdef SELFSIM_SANITIZED
+    const struct {
+#else
+    const volatile struct {
+#endif
+        float x, y, dx, dy;
+    } edge = {x1, y1, dx, dy};
     float px = x1, py = y1;
     for (int i = 1; i <= segment_count; ++i) {
         const float qx = px, qy = py;
         // P1 + u*d + v*n, n = d turned left, each coordinate rounded once to float
-        px = float((extended(generator_x[i]) * edge_dx + edge_x) - extended(generator_y[i]) * edge_dy);
-        py = float((extended(generator_x[i]) * edge_dy + edge_y) + extended(generator_y[i]) * edge_dx);
+        px = float((extended(generator_x[i]) * edge.dx + edge.x) - extended(generator_y[i]) * edge.dy);
+        py = float((extended(generator_x[i]) * edge.dy + edge.y) + extended(generator_y[i]) * edge.dx);
         if (depth == 1) {  // the piece at depth 0, without the call
             world_moveto(qx, qy);
             world_lineto(px, py);
