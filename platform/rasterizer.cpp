@@ -143,6 +143,7 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
     int64_t xlo, xhi, ylo, yhi;
     on_axis(x1, sx, a, width, xlo, xhi);
     on_axis(y1, sy, b, height, ylo, yhi);
+    if (xlo > xhi || ylo > yhi) return;  // wholly beside the screen on one side
     const bool x_major = a >= b;
     const walk w = x_major ? walk{a, b, step_x, step_y} : walk{b, a, step_y, step_x};
     int64_t first = x_major ? xlo : ylo, last = x_major ? xhi : yhi;
