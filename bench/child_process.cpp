@@ -36,8 +36,7 @@ child_run run_child(const std::string& path, const std::string& input, const std
     const bool fed = pid > 0 && write(feed[1], input.data(), input.size()) == ssize_t(input.size());
     close(feed[1]);
     if (FILE* in = fdopen(report[0], "r")) {
-        if (std::fscanf(in, "%d %lf %ld", &run.status, &run.cpu_seconds, &run.peak_kib) != 3 || !fed)
-            run = {127, 0, 0};
+        if (std::fscanf(in, "%d %lf %ld", &run.status, &run.cpu_seconds, &run.peak_kib) != 3 || !fed) run = {127, 0, 0};
         std::fclose(in);
     } else {
         close(report[0]);

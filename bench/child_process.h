@@ -5,9 +5,9 @@
 // One run of a whole program as a user runs it, measured by the kernel's accounting
 // through bench/measured_run.
 struct child_run {
-    int status;          // exit status, or 128 + the signal that ended it
+    int status;  // exit status, or 128 + the signal that ended it
     double cpu_seconds;  // user + system
-    long peak_kib;       // peak resident size
+    long peak_kib;  // peak resident size
 };
 
 // Runs `path` with `input` on standard input, standard output and error discarded, and

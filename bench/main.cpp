@@ -28,7 +28,7 @@ namespace {
 
 constexpr int repetitions = 5;
 constexpr int program_repetitions = 9;  // whole programs vary most from run to run
-constexpr int slow_repetitions = 3;     // peers' cases of several seconds an iteration
+constexpr int slow_repetitions = 3;  // peers' cases of several seconds an iteration
 constexpr double min_seconds = 0.2;
 constexpr uint8_t white = 15;
 
@@ -69,8 +69,8 @@ void draw_textbook(framebuffer& fb, const segment_list& segments) {
 }
 
 struct pixel_check {
-    bool same;            // every segment lit the pixels of the textbook walk, and only those
-    size_t pixels;        // pixels lit on the screen, counted segment by segment
+    bool same;  // every segment lit the pixels of the textbook walk, and only those
+    size_t pixels;  // pixels lit on the screen, counted segment by segment
     size_t clip_differs;  // pixels where the whole drawing differs from the textbook line's
 };
 
@@ -117,25 +117,27 @@ void add(const std::string& name, body run, int reps = repetitions) {
 // the time drawing adds is taken within each repetition, while the machine is the same.
 void add_program(const std::string& name, const std::string& program, const std::string& floor,
                  const std::string& input, const std::vector<std::string>& env) {
-    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-        static bool floor_first = false;
-        for (auto _ : state) {
-            floor_first = !floor_first;
-            child_run runs[2];
-            for (int i = 0; i < 2; ++i)
-                runs[i] = (i == 0) == floor_first ? run_child(floor, input, {}) : run_child(program, input, env);
-            const child_run& floor_run = runs[floor_first ? 0 : 1];
-            const child_run& program_run = runs[floor_first ? 1 : 0];
-            if (program_run.status != 0 || floor_run.status != 0) {
-                state.SkipWithError((name + ": a run ended with status " +
-                                     std::to_string(std::max(program_run.status, floor_run.status)))
-                                        .c_str());
-                break;
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=](benchmark::State& state) {
+            static bool floor_first = false;
+            for (auto _ : state) {
+                floor_first = !floor_first;
+                child_run runs[2];
+                for (int i = 0; i < 2; ++i)
+                    runs[i] = (i == 0) == floor_first ? run_child(floor, input, {}) : run_child(program, input, env);
+                const child_run& floor_run = runs[floor_first ? 0 : 1];
+                const child_run& program_run = runs[floor_first ? 1 : 0];
+                if (program_run.status != 0 || floor_run.status != 0) {
+                    state.SkipWithError((name + ": a run ended with status " +
+                                         std::to_string(std::max(program_run.status, floor_run.status)))
+                                            .c_str());
+                    break;
+                }
+                state.SetIterationTime(program_run.cpu_seconds);
+                state.counters["floor_seconds"] = floor_run.cpu_seconds;
             }
-            state.SetIterationTime(program_run.cpu_seconds);
-            state.counters["floor_seconds"] = floor_run.cpu_seconds;
-        }
-    })
+        })
         ->Repetitions(program_repetitions)
         ->Iterations(1)
         ->UseManualTime()
@@ -201,11 +203,11 @@ int main(int argc, char** argv) {
         const pixel_check c = check_pixels(w, h, *list);
         same &= c.same;
         if (list == &w3) w3_pixels = c.pixels;
-        notes.push_back(std::string("workload ") + name + ": " +
-                        (c.same ? "same pixels as the textbook walk, segment by segment"
-                                : "PIXELS DIFFER from the textbook walk") +
-                        "; the textbook line clipped by Cohen-Sutherland differs in " +
-                        std::to_string(c.clip_differs) + " of " + std::to_string(w * h) + " pixels");
+        notes.push_back(
+            std::string("workload ") + name + ": " +
+            (c.same ? "same pixels as the textbook walk, segment by segment" : "PIXELS DIFFER from the textbook walk") +
+            "; the textbook line clipped by Cohen-Sutherland differs in " + std::to_string(c.clip_differs) + " of " +
+            std::to_string(w * h) + " pixels");
     }
 
     for (const auto& [tag, list] : {std::pair{"w1", &w1}, {"w2", &w2}, {"w3", &w3}}) {
@@ -239,12 +241,15 @@ int main(int argc, char** argv) {
             for (auto _ : state)
                 if (!write_png(*fb, null)) state.SkipWithError("write_png failed");
         });
-        add("w5/png/" + s + "/cairo", [fb = fb, null](benchmark::State& state) {
-            cairo_peer p(fb->width, fb->height);
-            p.load(*fb);
-            for (auto _ : state)
-                if (!p.write_png(null)) state.SkipWithError("cairo_surface_write_to_png_stream failed");
-        }, peer_reps);
+        add(
+            "w5/png/" + s + "/cairo",
+            [fb = fb, null](benchmark::State& state) {
+                cairo_peer p(fb->width, fb->height);
+                p.load(*fb);
+                for (auto _ : state)
+                    if (!p.write_png(null)) state.SkipWithError("cairo_surface_write_to_png_stream failed");
+            },
+            peer_reps);
         add("w5/svg/" + s + "/selfsim", [fb = fb, list = list, null](benchmark::State& state) {
             for (auto _ : state) {
                 svg_writer svg(null, fb->width, fb->height);
@@ -252,11 +257,14 @@ int main(int argc, char** argv) {
                 if (!svg.finish()) state.SkipWithError("svg_writer failed");
             }
         });
-        add("w5/svg/" + s + "/cairo", [fb = fb, list = list, null](benchmark::State& state) {
-            for (auto _ : state)
-                if (!cairo_peer::write_svg(*list, fb->width, fb->height, null))
-                    state.SkipWithError("cairo's SVG surface failed");
-        }, peer_reps);
+        add(
+            "w5/svg/" + s + "/cairo",
+            [fb = fb, list = list, null](benchmark::State& state) {
+                for (auto _ : state)
+                    if (!cairo_peer::write_svg(*list, fb->width, fb->height, null))
+                        state.SkipWithError("cairo's SVG surface failed");
+            },
+            peer_reps);
     }
 
     median_collector medians;
@@ -264,24 +272,46 @@ int main(int argc, char** argv) {
     std::fclose(null);
 
     std::vector<table_row> rows = {
-        {"1 gencurve depth 8, 262144 lines", "Mlines/s", double(w1.size()), "w1/selfsim",
+        {"1 gencurve depth 8, 262144 lines",
+         "Mlines/s",
+         double(w1.size()),
+         "w1/selfsim",
          {{"textbook", "w1/textbook", 2}, {"cairo", "w1/cairo", 50}, {"sdl2", "w1/sdl2", 20}}},
-        {"2 random 0-3 px, 1000000 segments", "Mlines/s", double(w2.size()), "w2/selfsim",
+        {"2 random 0-3 px, 1000000 segments",
+         "Mlines/s",
+         double(w2.size()),
+         "w2/selfsim",
          {{"textbook", "w2/textbook", 2}, {"cairo", "w2/cairo"}, {"sdl2", "w2/sdl2"}}},
-        {"3 long random lines, 10000, clipped", "Mpixels/s", double(w3_pixels), "w3/selfsim",
+        {"3 long random lines, 10000, clipped",
+         "Mpixels/s",
+         double(w3_pixels),
+         "w3/selfsim",
          {{"textbook", "w3/textbook", 2.5}, {"cairo", "w3/cairo"}, {"sdl2", "w3/sdl2"}}},
     };
     for (const program_case& p : programs) {
         const std::string name = p.name;
-        rows.push_back({p.label, "Mlines/s", p.lines, "w4/" + name, {{"floor", "w4/" + name, 0, "floor_seconds"}}, 0,
-                        0.30, p.most_floor_ns});
+        rows.push_back({p.label,
+                        "Mlines/s",
+                        p.lines,
+                        "w4/" + name,
+                        {{"floor", "w4/" + name, 0, "floor_seconds"}},
+                        0,
+                        0.30,
+                        p.most_floor_ns});
     }
     for (const char* size : {"640x480", "8192x8192"}) {
         const std::string s = size;
         const bool small = s == "640x480";
-        rows.push_back({"5 PNG " + s, "Mpixels/s", small ? double(w) * h : double(big) * big, "w5/png/" + s + "/selfsim",
-                        {{"cairo", "w5/png/" + s + "/cairo"}}, small ? 5.0 : 2000.0});
-        rows.push_back({"5 SVG " + s + ", 262144 lines", "Mlines/s", 262144, "w5/svg/" + s + "/selfsim",
+        rows.push_back({"5 PNG " + s,
+                        "Mpixels/s",
+                        small ? double(w) * h : double(big) * big,
+                        "w5/png/" + s + "/selfsim",
+                        {{"cairo", "w5/png/" + s + "/cairo"}},
+                        small ? 5.0 : 2000.0});
+        rows.push_back({"5 SVG " + s + ", 262144 lines",
+                        "Mlines/s",
+                        262144,
+                        "w5/svg/" + s + "/selfsim",
                         {{"cairo", "w5/svg/" + s + "/cairo"}}});
     }
 
@@ -289,7 +319,8 @@ int main(int argc, char** argv) {
     const auto peak = [&](int depth, int width, int height) {
         return run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(depth),
                          {"SELFSIM_DRIVER=none", png, size_setting(width, height)})
-                   .peak_kib / 1024.0;
+                   .peak_kib /
+               1024.0;
     };
     const double shallow = peak(5, w, h), deep = peak(11, w, h), deep_big = peak(11, big, big);
     const bool memory_met = deep - shallow <= 1 && deep_big - 64 <= 8 && deep <= 8;
@@ -301,9 +332,10 @@ int main(int argc, char** argv) {
     notes.push_back(memory);
     notes.push_back("6 window progressive display: pending, the window screen is not in this build");
 
-    std::printf("medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192), all in one shuffled "
-                "run;\na peer's cell: its rate, then ours / its; the floor's: its rate, then the time drawing adds\n",
-                repetitions, program_repetitions, slow_repetitions);
+    std::printf(
+        "medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192), all in one shuffled "
+        "run;\na peer's cell: its rate, then ours / its; the floor's: its rate, then the time drawing adds\n",
+        repetitions, program_repetitions, slow_repetitions);
     print_table(medians, rows);
     for (const std::string& n : notes) std::printf("%s\n", n.c_str());
     return same ? 0 : 1;

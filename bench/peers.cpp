@@ -11,7 +11,7 @@ namespace {
 
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
     return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                 : CAIRO_STATUS_WRITE_ERROR;
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
 }
 
 void prepare(cairo_t* cr, int width, int height) {

@@ -35,7 +35,8 @@ void print_table(const median_collector& m, const std::vector<table_row>& rows) 
             std::string cell;
             for (const peer_case& p : r.peers) {
                 if (p.column != c) continue;
-                const double s = p.counter.empty() ? m.median_seconds(p.benchmark) : m.median_counter(p.benchmark, p.counter);
+                const double s =
+                    p.counter.empty() ? m.median_seconds(p.benchmark) : m.median_counter(p.benchmark, p.counter);
                 if (std::isnan(s)) {
                     cell = "failed";
                     met = false;
@@ -44,7 +45,9 @@ void print_table(const median_collector& m, const std::vector<table_row>& rows) 
                 if (c == "floor") {
                     const double added = (p.counter.empty() ? ours / s : m.median_ratio(p.benchmark, p.counter)) - 1;
                     cell = rate(r.items / s / 1e6) + format(" %+5.0f%%", added * 100);
-                    if (r.most_added > 0) aim(added <= r.most_added, format("drawing %+.0f%% <= +%.0f%%", added * 100, r.most_added * 100));
+                    if (r.most_added > 0)
+                        aim(added <= r.most_added,
+                            format("drawing %+.0f%% <= +%.0f%%", added * 100, r.most_added * 100));
                     if (r.most_floor_ns > 0) {
                         const double ns = s / r.items * 1e9;
                         aim(ns <= r.most_floor_ns, format("floor %.1f ns/line <= %.0f", ns, r.most_floor_ns));

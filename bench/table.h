@@ -9,7 +9,10 @@
 // floor of a whole program is measured in our case's own repetitions, as its counter.
 struct peer_case {
     peer_case(std::string column, std::string benchmark, double least_ratio = 0, std::string counter = "")
-        : column(std::move(column)), benchmark(std::move(benchmark)), least_ratio(least_ratio), counter(std::move(counter)) {}
+        : column(std::move(column)),
+          benchmark(std::move(benchmark)),
+          least_ratio(least_ratio),
+          counter(std::move(counter)) {}
     std::string column, benchmark;
     double least_ratio;  // 0: no target
     std::string counter;  // the peer's seconds in our case's repetitions, if not empty
@@ -21,8 +24,8 @@ struct table_row {
     double items;  // lines or pixels an iteration; rates are in millions a second
     std::string ours;
     std::vector<peer_case> peers;
-    double most_ms = 0;        // a bound on our median time
-    double most_added = 0;     // whole programs: the most time drawing adds to the floor, a share
+    double most_ms = 0;  // a bound on our median time
+    double most_added = 0;  // whole programs: the most time drawing adds to the floor, a share
     double most_floor_ns = 0;  // whole programs: the most floor time a line
 };
 

@@ -143,9 +143,7 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
     *yasp = 10000;
 }
 
-void moveto(int16_t x, int16_t y) {
-    g.current = uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
-}
+void moveto(int16_t x, int16_t y) { g.current = uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (g.lines_only)

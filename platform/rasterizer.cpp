@@ -22,7 +22,7 @@
 namespace {
 
 struct walk {
-    int major, minor;                  // M >= m >= 0, M > 0
+    int major, minor;  // M >= m >= 0, M > 0
     ptrdiff_t major_step, minor_step;  // index steps in the framebuffer
 };
 
@@ -50,8 +50,8 @@ void draw_steps(uint8_t* pixels, const walk& w, ptrdiff_t origin, int64_t first,
     constexpr int64_t shortest_split = 128;  // pixels; below, setting up the lanes costs more
     if (count >= shortest_split) {
         const int64_t quarter = count / 4;
-        const position p0 = p, p1 = at(w, origin, first + quarter),
-                       p2 = at(w, origin, first + 2 * quarter), p3 = at(w, origin, first + 3 * quarter);
+        const position p0 = p, p1 = at(w, origin, first + quarter), p2 = at(w, origin, first + 2 * quarter),
+                       p3 = at(w, origin, first + 3 * quarter);
         __m128i index = _mm_set_epi32(int(p3.index), int(p2.index), int(p1.index), int(p0.index));
         __m128i E = _mm_set_epi32(int(p3.E), int(p2.E), int(p1.E), int(p0.E));
         const __m128i major_step = _mm_set1_epi32(int(w.major_step)), minor_step = _mm_set1_epi32(int(w.minor_step));

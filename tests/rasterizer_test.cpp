@@ -67,15 +67,18 @@ TEST(draw_line, random_segments_match_the_walk) {
 // lines far beyond the screen, lines just crossing a corner, and runs of every length on
 // screens of odd sizes must still light exactly the walk's pixels.
 TEST(draw_line, long_lines_match_the_walk) {
-    const struct { int w, h, lo, hi; } cases[] = {
-        {13, 7, -32768, 32767}, {97, 61, -32768, 32767}, {97, 61, -200, 300}, {300, 200, 0, 299},
-        {300, 200, -40, 340}, {2, 2, -70, 70},
+    const struct {
+        int w, h, lo, hi;
+    } cases[] = {
+        {13, 7, -32768, 32767}, {97, 61, -32768, 32767}, {97, 61, -200, 300},
+        {300, 200, 0, 299},     {300, 200, -40, 340},    {2, 2, -70, 70},
     };
     std::mt19937 random(6789);
     for (const auto& c : cases) {
         std::uniform_int_distribution<int> coordinate(c.lo, c.hi);
         for (int i = 0; i < 300; ++i) {
-            const int x1 = coordinate(random), y1 = coordinate(random), x2 = coordinate(random), y2 = coordinate(random);
+            const int x1 = coordinate(random), y1 = coordinate(random), x2 = coordinate(random),
+                      y2 = coordinate(random);
             ASSERT_EQ(drawn(c.w, c.h, x1, y1, x2, y2), reference(c.w, c.h, x1, y1, x2, y2))
                 << c.w << 'x' << c.h << ": " << x1 << ',' << y1 << " - " << x2 << ',' << y2;
         }

@@ -88,9 +88,10 @@ int16_t contract_pixel(float v, float scale) {
 // ends; random pairs cover every magnitude from far below a pixel to beyond 2^63.
 TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
     open_mode(11, 11);
-    const float edges[] = {-0x1.000002p52f, 0x1.000002p52f, 0x1p51f, -0x1p51f, 0x1.fffffep50f, -0x1.fffffep50f,
-                           0x1.000002p51f, -0x1.000002p51f, 0x1p-5f, -0x1p-5f, 0x1p-40f, -0x1p-40f, -0.5f,
-                           -1.5f, 0x1.fffffep62f, -0x1.fffffep62f, 0.0f, -0.0f};
+    const float edges[] = {
+        -0x1.000002p52f, 0x1.000002p52f,  0x1p51f,        -0x1p51f,        0x1.fffffep50f, -0x1.fffffep50f,
+        0x1.000002p51f,  -0x1.000002p51f, 0x1p-5f,        -0x1p-5f,        0x1p-40f,       -0x1p-40f,
+        -0.5f,           -1.5f,           0x1.fffffep62f, -0x1.fffffep62f, 0.0f,           -0.0f};
     for (const float scale : {1.0f, 63.9f, 0.1f, 3.0f})
         for (const float v : edges) {
             scale_x = scale_y = scale;
