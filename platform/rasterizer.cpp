@@ -151,11 +151,8 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
         by_minor(w, ylo, yhi, first, last);
     else
         by_minor(w, xlo, xhi, first, last);
-    if (first > last) return;
-    if (w.major == 0)
-        fb.pixels[size_t(origin)] = colour;
-    else
-        draw_steps(fb.pixels.data(), w, origin, first, last, colour);
+    // M > 0: a line of no length is on the screen, and drawn by draw_line, or passed over.
+    if (first <= last) draw_steps(fb.pixels.data(), w, origin, first, last, colour);
 }
 
 }  // namespace

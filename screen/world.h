@@ -7,7 +7,7 @@
 // written, so that every program draws the same pixels on every compiler.
 
 extern int16_t max_x, max_y;  // greatest pixel x and y
-extern int16_t pen_x, pen_y;  // pixel where the last pen move or line ended
+extern int16_t pen_x, pen_y;  // pixel where the last pen move or line ended; set by the pen alone
 extern float world_width, world_height;
 extern float scale_x, scale_y;  // pixels per world unit, across and upward
 
