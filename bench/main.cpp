@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int repetitions = 5;
-constexpr int program_repetitions = 9;  // whole programs vary most from run to run
+constexpr int repetitions = 9;
+constexpr int program_repetitions = 11;  // whole programs vary most from run to run
 constexpr int slow_repetitions = 3;  // peers' cases of several seconds an iteration
 constexpr double min_seconds = 0.2;
 constexpr uint8_t white = 15;
