@@ -123,8 +123,9 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
     return table;
 }();
 
-// Every line but one of at most one step on the screen; kept out of draw_line so that
-// those, the most common by far in a deep figure, pay for no more than they use.
+// Every line but one of at most one step on the screen or of no length; kept out of
+// draw_line so that those, the most common by far in a deep figure, pay for no more than
+// they use.
 [[gnu::noinline]] void draw_longer(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
     const int width = fb.width, height = fb.height;
     const int dx = x2 - x1, dy = y2 - y1;
@@ -159,12 +160,17 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
 
 void draw_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
     const unsigned width = unsigned(fb.width), height = unsigned(fb.height);
+    uint8_t* pixels = fb.pixels.data();
+    if (x1 == x2 && y1 == y2) {
+        // A line of no length, most lines of a deep figure: its one pixel, or none off the screen.
+        if (unsigned(x1) < width && unsigned(y1) < height) pixels[unsigned(y1) * width + unsigned(x1)] = colour;
+        return;
+    }
     if (unsigned(x2 - x1 + 1) <= 2 && unsigned(y2 - y1 + 1) <= 2 && unsigned(x1) < width && unsigned(x2) < width &&
         unsigned(y1) < height && unsigned(y2) < height) {
-        // At most one step, to a neighbour or in place: the two ends are the whole line.
-        uint8_t* pixels = fb.pixels.data();
+        // One step, to a neighbour: the two ends are the whole line.
         pixels[unsigned(y1) * width + unsigned(x1)] = colour;
-        if (x2 != x1 || y2 != y1) pixels[unsigned(y2) * width + unsigned(x2)] = colour;
+        pixels[unsigned(y2) * width + unsigned(x2)] = colour;
         return;
     }
     draw_longer(fb, x1, y1, x2, y2, colour);
