@@ -1,0 +1,420 @@
+// The window screen as a user meets it: gencurve run with piped answers under a private
+// X server (Xvfb), its window read back through Xlib and compared with the PNG that the
+// same answers give, keys typed with xdotool, the window closed as a window manager does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+const char* const koch_answers = "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+// 4^13 = 67 million lines on the segment base: seconds of drawing.
+const char* const long_answers = "1\n13\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+// Xvfb's screen: 640x480 fits it once, 301x203 three times.
+const char* const screen_size = "1024x768x24";
+
+bool eventually(const std::function<bool()>& done, milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A program started with the environment it would get from a clean shell plus `settings`,
+// its standard input from `input_fd` (which it takes), its output kept in stdout and
+// stderr under `dir`.
+class program {
+public:
+    program(const std::vector<std::string>& argv, const std::vector<std::string>& settings, int input_fd,
+            const fs::path& dir)
+        : dir_(dir) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view v(*e);
+            if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("SELFSIM_"))
+                env.emplace_back(v);
+        }
+        env.insert(env.end(), settings.begin(), settings.end());
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, input_fd, 0);
+        const std::string out = dir / "stdout", err = dir / "stderr";
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned = posix_spawnp(&pid_, argv[0].c_str(), &files, nullptr, pointers(argv).data(),
+                                         pointers(env).data());
+        posix_spawn_file_actions_destroy(&files);
+        close(input_fd);
+        if (spawned != 0) pid_ = -1;
+    }
+    ~program() {
+        if (running()) kill(pid_, SIGKILL);
+        wait_for_exit(5s);
+    }
+    program(const program&) = delete;
+    program& operator=(const program&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() {
+        if (pid_ > 0 && !status_ && waitpid(pid_, &wait_status_, WNOHANG) == pid_) status_ = wait_status_;
+        return pid_ > 0 && !status_;
+    }
+    // The wait status, or none while it still runs after `timeout`.
+    std::optional<int> wait_for_exit(milliseconds timeout) {
+        eventually([this] { return !running(); }, timeout);
+        return status_;
+    }
+    std::string out() const { return read_text(dir_ / "stdout"); }
+    std::string err() const { return read_text(dir_ / "stderr"); }
+    // User and system time used so far, in clock ticks.
+    long cpu_ticks() const {
+        const std::string stat = read_text("/proc/" + std::to_string(pid_) + "/stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string skip;
+        for (int i = 3; i < 14; ++i) fields >> skip;
+        long user = 0, system = 0;
+        fields >> user >> system;
+        return user + system;
+    }
+
+private:
+    static std::vector<char*> pointers(const std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
+        p.push_back(nullptr);
+        return p;
+    }
+
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int wait_status_ = 0;
+    std::optional<int> status_;
+};
+
+bool exited_with(const std::optional<int>& status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// Standard input holding `text`, then its end.
+int piped(const std::string& text) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (write(fds[1], text.data(), text.size()) != ssize_t(text.size())) {}
+    close(fds[1]);
+    return fds[0];
+}
+
+image read_png(const fs::path& path) {
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    image result;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return result;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return result;
+    result.width = int(png.width);
+    result.height = int(png.height);
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        result.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+    return result;
+}
+
+void write_png(const image& img, const fs::path& path) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t c : img.rgb) bytes.insert(bytes.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(img.width);
+    png.height = png_uint_32(img.height);
+    png.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr);
+}
+
+// "" when `shot` shows `frame` at `zoom` from (left, top), black around it; else the
+// first difference.
+std::string difference(const image& shot, const image& frame, int zoom, int left, int top) {
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const int fx = x - left, fy = y - top;
+            const bool inside = fx >= 0 && fy >= 0 && fx < frame.width * zoom && fy < frame.height * zoom;
+            const uint32_t want = inside ? frame.at(fx / zoom, fy / zoom) : 0;
+            if (shot.at(x, y) != want) {
+                std::ostringstream d;
+                d << std::hex << "window pixel (" << std::dec << x << ", " << y << ") is 0x" << std::hex
+                  << shot.at(x, y) << ", expected 0x" << want;
+                return d.str();
+            }
+        }
+    return "";
+}
+
+fs::path fresh_directory() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const fs::path dir = fs::path(testing::TempDir()) / "window_test" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir / "figure");
+    return dir;
+}
+
+// A key typed on the keyboard while the window has the focus.
+bool type_key(const x_server& x, x_server::window w, const fs::path& dir) {
+    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}, {x.setting()},
+                    piped(""), dir);
+    return exited_with(xdotool.wait_for_exit(10s), 0);
+}
+
+class window : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.installed()) GTEST_SKIP() << x.failure();
+        ASSERT_EQ(x.failure(), "");
+        dir = fresh_directory();
+    }
+
+    fs::path figure(const char* name) const { return dir / "figure" / name; }
+
+    // The PNG that the answers give with no screen: what the window must show.
+    image reference(const char* answers, std::vector<std::string> settings = {}) {
+        std::erase(settings, "SELFSIM_DRIVER=window");
+        settings.push_back("SELFSIM_DRIVER=none");
+        settings.push_back("SELFSIM_OUTPUT=" + (dir / "reference.png").string());
+        program run({GENCURVE}, settings, piped(answers), dir);
+        EXPECT_TRUE(exited_with(run.wait_for_exit(60s), 0)) << run.err();
+        return read_png(dir / "reference.png");
+    }
+
+    std::unique_ptr<program> start(const char* answers, std::vector<std::string> settings = {}) {
+        settings.push_back(x.setting());
+        settings.push_back("SELFSIM_OUTPUT=" + figure("shown.png").string());
+        return std::make_unique<program>(std::vector<std::string>{GENCURVE}, settings, piped(answers), dir);
+    }
+
+    x_server::window wait_for_window() {
+        x_server::window w = 0;
+        eventually([&] { return (w = x.find("gencurve")) != 0; }, 10s);
+        return w;
+    }
+
+    // Waits until the window shows `frame` at `zoom` from (left, top); "" or the last difference,
+    // with the window's picture saved beside the test's files.
+    std::string shows(x_server::window w, const image& frame, int zoom, int left = 0, int top = 0) {
+        std::string last;
+        image shot;
+        if (eventually(
+                [&] {
+                    shot = x.grab(w);
+                    last = difference(shot, frame, zoom, left, top);
+                    return last.empty();
+                },
+                10s))
+            return "";
+        write_png(shot, dir / "window.png");
+        return last + " (the window is in " + (dir / "window.png").string() + ")";
+    }
+
+    bool shows_some_white(x_server::window w) const {
+        const image shot = x.grab(w);
+        return std::find(shot.rgb.begin(), shot.rgb.end(), 0xffffffu) != shot.rgb.end();
+    }
+
+    bool figure_folder_empty() const { return fs::is_empty(dir / "figure"); }
+
+    x_server x{screen_size};
+    fs::path dir;
+};
+
+// A case of a table prints as its name.
+template <class table_case>
+    requires requires(table_case c) { c.name; }
+void PrintTo(const table_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+struct zoom_case {
+    const char* name;
+    std::vector<std::string> settings;
+    int zoom;
+};
+
+class window_zoom : public window, public testing::WithParamInterface<zoom_case> {};
+
+TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
+    const image frame = reference(koch_answers, GetParam().settings);
+    ASSERT_GT(frame.width, 0);
+    auto run = start(koch_answers, GetParam().settings);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    EXPECT_EQ(shows(w, frame, GetParam().zoom), "");
+
+    const long before = run->cpu_ticks();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LE(run->cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 20) << "the wait for a key spins";
+
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_EQ(x.find("gencurve"), 0u);
+    const image written = read_png(figure("shown.png"));
+    EXPECT_EQ(difference(written, frame, 1, 0, 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_zoom,
+    testing::Values(zoom_case{"detected_640x480_once", {}, 1},
+                    // Odd sides on both axes catch a swapped or rounded zoom.
+                    zoom_case{"forced_301x203_three_times", {"SELFSIM_DRIVER=window", "SELFSIM_SIZE=301x203"}, 3}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(window, scales_and_letterboxes_when_resized) {
+    const image frame = reference(koch_answers);
+    auto run = start(koch_answers);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    struct size_case {
+        unsigned width, height;
+        int zoom, left, top;
+    };
+    for (const size_case c : {size_case{1000, 480, 1, 180, 0}, size_case{1280, 1000, 2, 0, 20}}) {
+        x.resize(w, c.width, c.height);
+        EXPECT_EQ(shows(w, frame, c.zoom, c.left, c.top), "") << c.width << "x" << c.height;
+    }
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+}
+
+TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
+    auto run = start(long_answers);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
+    ASSERT_TRUE(type_key(x, w, dir));
+    ASSERT_TRUE(run->running()) << "the drawing ended before the key";
+    EXPECT_TRUE(exited_with(run->wait_for_exit(120s), 0)) << run->err();
+    EXPECT_TRUE(fs::exists(figure("shown.png")));
+}
+
+struct interruption {
+    const char* name;
+    std::function<void(const x_server&, x_server::window, pid_t)> act;
+    int status;
+};
+
+class window_interrupted : public window, public testing::WithParamInterface<interruption> {};
+
+TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
+    auto run = start(long_answers);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
+    ASSERT_TRUE(run->running());
+    GetParam().act(x, w, run->pid());
+    EXPECT_TRUE(exited_with(run->wait_for_exit(1s), GetParam().status)) << run->err();
+    EXPECT_TRUE(figure_folder_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_interrupted,
+    testing::Values(interruption{"window_closed", [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+                    // SDL's own handler would turn this into a quiet close with status 0.
+                    interruption{"ctrl_c", [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
+    [](const auto& info) { return info.param.name; });
+
+struct wait_ending {
+    const char* name;
+    bool stdin_is_terminal;
+    std::function<void(const x_server&, x_server::window, int terminal)> act;
+};
+
+class window_wait : public window, public testing::WithParamInterface<wait_ending> {};
+
+TEST_P(window_wait, ends_and_writes_the_figure) {
+    const image frame = reference(koch_answers);
+    int input = piped(koch_answers), terminal = -1;
+    if (GetParam().stdin_is_terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        input = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        ASSERT_EQ(write(terminal, koch_answers, strlen(koch_answers)), ssize_t(strlen(koch_answers)));
+    }
+    auto run = std::make_unique<program>(
+        std::vector<std::string>{GENCURVE},
+        std::vector<std::string>{x.setting(), "SELFSIM_OUTPUT=" + figure("shown.png").string()}, input, dir);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    EXPECT_EQ(shows(w, frame, 1), "");
+    GetParam().act(x, w, terminal);
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_EQ(x.find("gencurve"), 0u);
+    EXPECT_EQ(difference(read_png(figure("shown.png")), frame, 1, 0, 0), "");
+    if (terminal >= 0) close(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_wait,
+    testing::Values(wait_ending{"key_in_the_terminal", true,
+                                [](const x_server&, x_server::window, int terminal) {
+                                    // The reader may start a moment after the window shows.
+                                    std::this_thread::sleep_for(200ms);
+                                    ASSERT_EQ(write(terminal, "x", 1), 1);
+                                }},
+                    wait_ending{"window_closed", false,
+                                [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(window_without_display, forced_fails_the_start) {
+    const fs::path dir = fresh_directory();
+    program run({GENCURVE}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
+                piped(koch_answers), dir);
+    EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 1));
+    EXPECT_NE(run.out().find("\nГрафика не инициализирована!\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: no display"), std::string::npos) << run.err();
+    EXPECT_TRUE(fs::is_empty(dir / "figure"));
+}
+
+TEST(window_without_display, detection_goes_on_without_a_window) {
+    const fs::path dir = fresh_directory();
+    program run({GENCURVE}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers), dir);
+    EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
+    EXPECT_EQ(run.err(), "");
+    EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
+}
+
+}  // namespace

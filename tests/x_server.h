@@ -1,0 +1,47 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+// 0xRRGGBB pixels, row after row.
+struct image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// A private X server (Xvfb) on a display number it picks itself, gone with this object
+// or with the process that made it.
+class x_server {
+public:
+    using window = unsigned long;
+
+    explicit x_server(const char* screen_size);
+    ~x_server();
+    x_server(const x_server&) = delete;
+    x_server& operator=(const x_server&) = delete;
+
+    // Why there is no server: "" when it runs; what is missing, or that it did not start.
+    const std::string& failure() const { return failure_; }
+    bool installed() const { return installed_; }
+    // DISPLAY=..., for a program's environment.
+    std::string setting() const { return "DISPLAY=" + name_; }
+
+    // The shown top-level window titled `title`, or 0.
+    window find(const char* title) const;
+    image grab(window w) const;
+    void resize(window w, unsigned width, unsigned height) const;
+    // What a window manager sends when the user clicks the window's close button.
+    void ask_to_close(window w) const;
+
+private:
+    std::string failure_;
+    bool installed_ = false;
+    pid_t pid_ = -1;
+    _XDisplay* display_ = nullptr;
+    std::string name_;
+};
