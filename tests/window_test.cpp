@@ -163,22 +163,30 @@ void write_png(const image& img, const fs::path& path) {
     png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr);
 }
 
-// "" when `shot` shows `frame` at `zoom` from (left, top), black around it; else the
-// first difference.
-std::string difference(const image& shot, const image& frame, int zoom, int left, int top) {
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
+// "" when `shot` is `width` x `height` and shows `frame` at `zoom` in its middle (left
+// and top rounded down), black around it; else the first difference.
+std::string difference(const image& shot, const image& frame, int zoom, int width, int height) {
+    std::ostringstream d;
+    if (shot.width != width || shot.height != height) {
+        d << "the picture is " << shot.width << "x" << shot.height << ", expected " << width << "x" << height;
+        return d.str();
+    }
+    const int left = (width - frame.width * zoom) / 2, top = (height - frame.height * zoom) / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const int fx = x - left, fy = y - top;
             const bool inside = fx >= 0 && fy >= 0 && fx < frame.width * zoom && fy < frame.height * zoom;
             const uint32_t want = inside ? frame.at(fx / zoom, fy / zoom) : 0;
             if (shot.at(x, y) != want) {
-                std::ostringstream d;
-                d << std::hex << "window pixel (" << std::dec << x << ", " << y << ") is 0x" << std::hex
-                  << shot.at(x, y) << ", expected 0x" << want;
+                d << "pixel (" << x << ", " << y << ") is 0x" << std::hex << shot.at(x, y) << ", expected 0x" << want;
                 return d.str();
             }
         }
     return "";
+}
+
+std::string same_picture(const image& written, const image& frame) {
+    return difference(written, frame, 1, frame.width, frame.height);
 }
 
 fs::path fresh_directory() {
@@ -219,9 +227,10 @@ protected:
         return read_png(dir / "reference.png");
     }
 
-    std::unique_ptr<program> start(const char* answers, std::vector<std::string> settings = {}) {
+    std::string output_setting() const { return "SELFSIM_OUTPUT=" + figure("shown.png").string(); }
+
+    std::unique_ptr<program> start(const char* answers, std::vector<std::string> settings) {
         settings.push_back(x.setting());
-        settings.push_back("SELFSIM_OUTPUT=" + figure("shown.png").string());
         return std::make_unique<program>(std::vector<std::string>{GENCURVE}, settings, piped(answers), dir);
     }
 
@@ -231,15 +240,15 @@ protected:
         return w;
     }
 
-    // Waits until the window shows `frame` at `zoom` from (left, top); "" or the last difference,
-    // with the window's picture saved beside the test's files.
-    std::string shows(x_server::window w, const image& frame, int zoom, int left = 0, int top = 0) {
+    // Waits until the window is `width` x `height` and shows `frame` at `zoom` in its
+    // middle; "" or the last difference, with the window's picture saved beside the test's files.
+    std::string shows(x_server::window w, const image& frame, int zoom, int width, int height) {
         std::string last;
         image shot;
         if (eventually(
                 [&] {
                     shot = x.grab(w);
-                    last = difference(shot, frame, zoom, left, top);
+                    last = difference(shot, frame, zoom, width, height);
                     return last.empty();
                 },
                 10s))
@@ -277,10 +286,13 @@ class window_zoom : public window, public testing::WithParamInterface<zoom_case>
 TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
     const image frame = reference(koch_answers, GetParam().settings);
     ASSERT_GT(frame.width, 0);
-    auto run = start(koch_answers, GetParam().settings);
+    std::vector<std::string> settings = GetParam().settings;
+    settings.push_back(output_setting());
+    auto run = start(koch_answers, settings);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
-    EXPECT_EQ(shows(w, frame, GetParam().zoom), "");
+    const int zoom = GetParam().zoom;
+    EXPECT_EQ(shows(w, frame, zoom, frame.width * zoom, frame.height * zoom), "");
 
     const long before = run->cpu_ticks();
     std::this_thread::sleep_for(500ms);
@@ -290,7 +302,7 @@ TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
     EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
     const image written = read_png(figure("shown.png"));
-    EXPECT_EQ(difference(written, frame, 1, 0, 0), "");
+    EXPECT_EQ(same_picture(written, frame), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,57 +313,68 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(window, scales_and_letterboxes_when_resized) {
-    const image frame = reference(koch_answers);
-    auto run = start(koch_answers);
+    const std::vector<std::string> size = {"SELFSIM_SIZE=301x203"};
+    const image frame = reference(koch_answers, size);
+    auto run = start(koch_answers, size);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
+    ASSERT_EQ(shows(w, frame, 3, 903, 609), "");
     struct size_case {
-        unsigned width, height;
-        int zoom, left, top;
+        int width, height, zoom;
     };
-    for (const size_case c : {size_case{1000, 480, 1, 180, 0}, size_case{1280, 1000, 2, 0, 20}}) {
-        x.resize(w, c.width, c.height);
-        EXPECT_EQ(shows(w, frame, c.zoom, c.left, c.top), "") << c.width << "x" << c.height;
+    for (const size_case c : {size_case{1000, 609, 3}, size_case{903, 700, 3}, size_case{602, 700, 2}}) {
+        x.resize(w, unsigned(c.width), unsigned(c.height));
+        EXPECT_EQ(shows(w, frame, c.zoom, c.width, c.height), "");
     }
     ASSERT_TRUE(type_key(x, w, dir));
     EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
 }
 
 TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
-    auto run = start(long_answers);
+    auto run = start(long_answers, {output_setting()});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
     ASSERT_TRUE(type_key(x, w, dir));
     ASSERT_TRUE(run->running()) << "the drawing ended before the key";
-    EXPECT_TRUE(exited_with(run->wait_for_exit(120s), 0)) << run->err();
+    EXPECT_TRUE(exited_with(run->wait_for_exit(60s), 0)) << run->err();
     EXPECT_TRUE(fs::exists(figure("shown.png")));
 }
 
 struct interruption {
     const char* name;
+    bool with_file;
     std::function<void(const x_server&, x_server::window, pid_t)> act;
     int status;
 };
 
+// Ended with `status`, or by the signal that a status above 128 stands for, as a shell
+// tells them apart: not at all.
+bool ended_with(const std::optional<int>& status, int code) {
+    return exited_with(status, code) || (code > 128 && status && WIFSIGNALED(*status) && WTERMSIG(*status) == code - 128);
+}
+
 class window_interrupted : public window, public testing::WithParamInterface<interruption> {};
 
 TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
-    auto run = start(long_answers);
+    auto run = start(long_answers, GetParam().with_file ? std::vector{output_setting()} : std::vector<std::string>{});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
     ASSERT_TRUE(run->running());
     GetParam().act(x, w, run->pid());
-    EXPECT_TRUE(exited_with(run->wait_for_exit(1s), GetParam().status)) << run->err();
+    EXPECT_TRUE(ended_with(run->wait_for_exit(1s), GetParam().status)) << run->err();
     EXPECT_TRUE(figure_folder_empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, window_interrupted,
-    testing::Values(interruption{"window_closed", [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
-                    // SDL's own handler would turn this into a quiet close with status 0.
-                    interruption{"ctrl_c", [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
+    testing::Values(interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+                    interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
+                    // No handler of the platform's is there yet, and SDL's own would turn
+                    // Ctrl-C into a quiet close with status 0.
+                    interruption{"ctrl_c_without_a_file", false,
+                                 [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
     [](const auto& info) { return info.param.name; });
 
 struct wait_ending {
@@ -376,14 +399,14 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     }
     auto run = std::make_unique<program>(
         std::vector<std::string>{GENCURVE},
-        std::vector<std::string>{x.setting(), "SELFSIM_OUTPUT=" + figure("shown.png").string()}, input, dir);
+        std::vector<std::string>{x.setting(), output_setting()}, input, dir);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
-    EXPECT_EQ(shows(w, frame, 1), "");
+    EXPECT_EQ(shows(w, frame, 1, frame.width, frame.height), "");
     GetParam().act(x, w, terminal);
     EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
-    EXPECT_EQ(difference(read_png(figure("shown.png")), frame, 1, 0, 0), "");
+    EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
     if (terminal >= 0) close(terminal);
 }
 

@@ -110,7 +110,7 @@ image x_server::grab(window w) const {
 }
 
 void x_server::resize(window w, unsigned width, unsigned height) const {
-    XResizeWindow(display_, w, width, height);
+    XMoveResizeWindow(display_, w, 0, 0, width, height);
     XFlush(display_);
 }
 

@@ -34,6 +34,7 @@ public:
     // The shown top-level window titled `title`, or 0.
     window find(const char* title) const;
     image grab(window w) const;
+    // Moves the window to the top-left corner too, so that all of it can be grabbed.
     void resize(window w, unsigned width, unsigned height) const;
     // What a window manager sends when the user clicks the window's close button.
     void ask_to_close(window w) const;
