@@ -32,13 +32,15 @@
 
 namespace {
 
-// The growing figure is handed to the window 30 times a second: smooth to the eye, and
-// a copy of the framebuffer costs the drawing a few microseconds each time.
+// The growing figure is handed to the window 30 times a second, smooth to the eye; a
+// frame so large that copying it takes more than 1/50 of that time is handed over less
+// often, so that the copies never cost the drawing more than 2 per cent.
 constexpr long hand_over_interval_ns = 1'000'000'000 / 30;
+constexpr long intervals_per_copy = 50;
 
-long now_ns() {
+long now_ns(clockid_t clock) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1'000'000'000L + t.tv_nsec;
 }
 
@@ -323,10 +325,11 @@ public:
             thread_.join();
             end_program(0);
         }
-        const long now = now_ns();
+        // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
+        const long now = now_ns(CLOCK_MONOTONIC_COARSE);
         if (now < next_hand_over_) return;
-        next_hand_over_ = now + hand_over_interval_ns;
-        hand_over(fb);
+        const long copy_ns = hand_over(fb);
+        next_hand_over_ = now + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
     }
 
     int wait_key(const framebuffer& fb) override {
@@ -341,7 +344,9 @@ public:
     }
 
 private:
-    void hand_over(const framebuffer& fb) {
+    // Returns how long the copy took, in nanoseconds.
+    long hand_over(const framebuffer& fb) {
+        const long start = now_ns(CLOCK_MONOTONIC);
         bool wake;
         {
             const std::lock_guard held(box_.lock);
@@ -350,6 +355,7 @@ private:
             box_.frame_waiting = true;
         }
         if (wake) box_.wake_window();
+        return now_ns(CLOCK_MONOTONIC) - start;
     }
 
     mailbox box_;
