@@ -12,9 +12,26 @@ build:
 run: build
 	$(BUILD)/bin/gencurve
 
+# Installing, the .deb, and the README's pictures, drawn from the example answers.
+PREFIX := /usr/local
+.PHONY: install package images
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	scripts/bootstrap package
+	cd $(BUILD) && cpack
+
+images: build
+	for program in gencurve sqcurve triangle; do \
+	    SELFSIM_DRIVER=none SELFSIM_SIZE=640x480 SELFSIM_OUTPUT=docs/images/$$program.png \
+	        $(BUILD)/bin/$$program < docs/examples/$$program.txt > /dev/null || exit 1; \
+	done
+
 test:
 	scripts/bootstrap test
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "screen/answers.h"
+#include "screen/depth_bound.h"
 #include "screen/world.h"
 
 namespace {
@@ -22,36 +23,9 @@ constexpr auto points_question = cp866(
     "Например,\n0.45 0\n0.5 0.45\n0.55 0\n\n");
 constexpr auto size_question = cp866("\nКоэффициент размера (1.0 - нормальный размер): ");
 
-// A figure of more lines than this takes too long to be worth waiting for.
-constexpr extended most_lines = 1e9L;
+int base_edges;  // 1 for the segment, k for a polygon
 
-bool fits(int edges, int pieces, int depth) {
-    extended lines = edges;
-    for (int i = 0; i < depth && lines <= most_lines; ++i) lines *= pieces;
-    return lines <= most_lines;
-}
-
-int16_t largest_depth(int edges, int pieces) {
-    int16_t depth = 0;
-    while (depth < INT16_MAX && fits(edges, pieces, depth + 1)) ++depth;
-    return depth;
-}
-
-// Asks for the depth again until the figure's size in lines is within the bound.
-int16_t bounded_depth(int16_t depth, int edges) {
-    while (!fits(edges, segment_count, depth)) {
-        const int16_t largest = largest_depth(edges, segment_count);
-        char complaint[192];
-        std::snprintf(complaint, sizeof complaint,
-                      cp866("Ошибка: фигура больше чем из 1000000000 линий; наибольшая глубина "
-                            "при этих ответах: %d.\n")
-                          .c_str(),
-                      largest);
-        refuse_answer(complaint);
-        depth = ask_integer(depth_question.c_str(), 0, largest);
-    }
-    return depth;
-}
+long double figure_lines(int16_t depth) { return base_edges * lines_power(segment_count, depth); }
 
 void read_points() {
     console_print(stdout, points_question.c_str());
@@ -95,7 +69,8 @@ int main() {
     const int16_t k = ask_integer(base_question.c_str(), INT16_MIN, INT16_MAX);
     int16_t depth = ask_integer(depth_question.c_str(), 0, INT16_MAX);
     segment_count = int16_t(ask_integer(count_question.c_str(), 0, generator_size - 2) + 1);
-    depth = bounded_depth(depth, k < 3 ? 1 : k);
+    base_edges = k < 3 ? 1 : k;
+    depth = bounded_depth(depth, depth_question.c_str(), 0, figure_lines);
     read_points();
     const float size = ask_real(size_question.c_str());
     generator_x[segment_count] = 1.0f;

@@ -4,12 +4,12 @@
 
 #include <cerrno>
 
-namespace {
-
 bool is_utf8_or_ascii(const std::string& codeset) {
     return codeset == "UTF-8" || codeset == "utf8" || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
            codeset.empty();
 }
+
+namespace {
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {

@@ -60,3 +60,5 @@ consteval cp866_text<N> cp866(const char (&utf8)[N]) {
 // ASCII, since terminals show it; any other codeset goes through iconv, with '?' for
 // what it cannot show.
 std::string cp866_to(std::string_view text, const std::string& codeset);
+// The codesets that cp866_to writes as UTF-8.
+bool is_utf8_or_ascii(const std::string& codeset);

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "platform/graphics.h"
-#include "platform/terminal.h"
 
 namespace {
 
@@ -35,13 +33,4 @@ void console_print(FILE* stream, const char* text) {
     std::fflush(stream);
 }
 
-int getch() {
-    if (graphics_is_open()) return graphics_wait_key();
-    if (!isatty(STDIN_FILENO)) {
-        const int c = std::getchar();
-        return c == EOF ? 0 : c;
-    }
-    const raw_terminal raw;
-    const int key = read_key(STDIN_FILENO);
-    return key < 0 ? 0 : key;
-}
+bool terminal_is_utf8() { return is_utf8_or_ascii(terminal_codeset()); }

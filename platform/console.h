@@ -8,6 +8,8 @@
 void clrscr();
 // Writes the text to the stream and flushes it.
 void console_print(FILE* stream, const char* text);
+// True when the terminal is written UTF-8: its codeset is UTF-8, or the C locale's ASCII.
+bool terminal_is_utf8();
 // Waits for one key without echo and returns its first code. While graphics is open the
 // key comes from the screen (at once, 0, when none is shown); otherwise from the terminal,
 // or one byte of standard input when it is not a terminal (0 at its end).

@@ -11,22 +11,24 @@
 namespace {
 
 struct termios saved_mode;
+int raw_fd = STDIN_FILENO;
 
-void restore_mode() { tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode); }
+void restore_mode() { tcsetattr(raw_fd, TCSANOW, &saved_mode); }
 
 // The rest of a key sequence arrives within a few milliseconds of its first byte.
 constexpr int sequence_gap_ms = 30;
 
 }  // namespace
 
-raw_terminal::raw_terminal() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+raw_terminal::raw_terminal(int fd) {
+    if (!isatty(fd) || tcgetattr(fd, &saved_mode) != 0) return;
+    raw_fd = fd;
     struct termios raw = saved_mode;
     raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     push_undo(restore_mode);
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    tcsetattr(fd, TCSANOW, &raw);
     active_ = true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// Keeps the terminal on standard input in raw mode (no line editing, no echo; Ctrl-C
-// still interrupts) while it lives. The mode is restored on every exit path, signals
-// included. Does nothing when standard input is not a terminal.
+// Keeps the terminal on `fd` (standard input unless given) in raw mode (no line editing,
+// no echo; Ctrl-C still interrupts) while it lives. The mode is restored on every exit
+// path, signals included. Does nothing when `fd` is not a terminal. One at a time.
 class raw_terminal {
 public:
-    raw_terminal();
+    explicit raw_terminal(int fd = 0);
     ~raw_terminal();
     raw_terminal(const raw_terminal&) = delete;
     raw_terminal& operator=(const raw_terminal&) = delete;

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+// Figures of more lines than this take too long to be worth waiting for.
+constexpr long double most_lines = 1e9L;
+
+// base^exponent (1 for an exponent of 0 or less), exact while within most_lines; once
+// beyond it, some value beyond it.
+long double lines_power(int base, int16_t exponent);
+
+// `depth` while lines(depth), the figure's size in lines, is within most_lines; else the
+// complaint with the largest depth that fits and `question` (code page 866) again, for a
+// depth from `least` to that one. lines must not fall as the depth grows and must fit at
+// the greater of `least` and 0.
+int16_t bounded_depth(int16_t depth, const char* question, int16_t least, long double (*lines)(int16_t depth));

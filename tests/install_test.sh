@@ -1,0 +1,26 @@
+#!/bin/bash
+# `cmake --install` into a fresh prefix: the three programs in bin, which draw from there,
+# and their manual pages in share/man/man1, where man finds them; nothing else.
+#   install_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1 build=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+unset DISPLAY WAYLAND_DISPLAY SELFSIM_OUTPUT SELFSIM_SIZE SELFSIM_DRIVER
+failed=0
+fail() { printf '%s\n' "$*" >&2; failed=1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected="bin/gencurve bin/sqcurve bin/triangle \
+share/man/man1/gencurve.1.gz share/man/man1/sqcurve.1.gz share/man/man1/triangle.1.gz"
+installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort | xargs)
+[ "$installed" = "$expected" ] || fail "installed: $installed; expected: $expected"
+
+for program in gencurve sqcurve triangle; do
+    SELFSIM_DRIVER=none SELFSIM_OUTPUT="$prefix/$program.svg" "$prefix/bin/$program" \
+        <"$src/docs/examples/$program.txt" >/dev/null || fail "the installed $program does not draw"
+    page=$(MANPATH=$prefix/share/man man -w "$program") || page=
+    [ "$page" = "$prefix/share/man/man1/$program.1.gz" ] || fail "man finds for $program: '$page'"
+done
+exit $failed

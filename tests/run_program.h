@@ -1,0 +1,34 @@
+#pragma once
+// Runs one of the built programs as a user would, with answers piped in.
+#include <string>
+#include <vector>
+
+struct program_run {
+    int status;  // the exit status, or 128 + the signal that ended the program
+    std::string out, err;
+};
+
+// build/bin/<name>, with `input` on standard input (closed after it) and the test's own
+// environment less DISPLAY, WAYLAND_DISPLAY and the SELFSIM_ variables, plus `env`
+// ("NAME=value"). A run that lasts over two minutes is killed and fails the test.
+program_run run_program(const std::string& name, const std::string& input, const std::vector<std::string>& env = {});
+
+std::string program_path(const std::string& name);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+// A fresh empty folder for one test's files.
+std::string scratch_folder();
+
+struct segment {
+    int x1, y1, x2, y2;
+    bool operator==(const segment&) const = default;
+};
+// The segments of an SVG that the graphics platform wrote, in order.
+std::vector<segment> svg_segments(const std::string& svg);
+
+struct drawing {
+    program_run run;
+    std::vector<segment> segments;  // none when no SVG was written
+};
+// run_program with SELFSIM_OUTPUT set to an SVG in a scratch folder, and its segments.
+drawing draw_svg(const std::string& name, const std::string& input, std::vector<std::string> env = {});

@@ -1,0 +1,352 @@
+// The programs on the terminal screen: in tmux, a real terminal that the test can type
+// into and read back, and on a pseudo-terminal that the test plays itself.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/braille_encoder.h"
+#include "tests/png_reader.h"
+#include "tests/run_program.h"
+#include "tests/sixel_decoder.h"
+
+extern char** environ;
+
+namespace {
+
+// A program's answers, the start of its first question and the line of its last answer.
+struct dialogue {
+    const char* program;
+    std::vector<std::string> answers;
+    const char* first_question;
+    const char* last_answer_line;
+};
+
+const dialogue gencurve = {"gencurve", {"4", "4", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"}, "Введите 1",
+                           "Коэффициент размера (1.0 - нормальный размер): 1.0"};
+const dialogue dialogues[] = {
+    gencurve,
+    {"sqcurve", {"5", "0.4"}, "Введите глубину", "Коэффициент уменьшения (например, 0.4): 0.4"},
+    {"triangle", {"5"}, "Введите глубину", "Введите глубину рекурсии (например, 7): 5"},
+};
+
+std::string typed(const dialogue& d) {
+    std::string text;
+    for (const std::string& line : d.answers) text += line + "\n";
+    return text;
+}
+constexpr int wait_limit_ms = 20000;
+
+bool is_left_out(const char* entry) {
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SELFSIM_", "TMUX=", "TMUX_PANE="})
+        if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+    return false;
+}
+
+// Standard output of tmux with these arguments, in the test's environment less the display,
+// the SELFSIM_ variables and any tmux the test runs in; the tmux server started keeps it.
+std::string run_tmux(const std::vector<std::string>& args) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e)
+        if (!is_left_out(*e)) entries.emplace_back(*e);
+    std::vector<char*> envp, argv;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), "tmux");
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out)) std::abort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execvpe("tmux", argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(out[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) ADD_FAILURE() << "tmux is needed: scripts/bootstrap test installs it";
+    return text;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "|\n";
+    return text;
+}
+
+// One pane of a tmux server of the test's own (its socket in a scratch folder), running
+// the program in a UTF-8 locale from a shell that then writes its exit status and stays,
+// so that the pane keeps the terminal's state as the program left it.
+class tmux_pane {
+public:
+    tmux_pane(const std::string& program, int columns, int rows) : socket_(scratch_folder() + "/tmux") {
+        tmux({"new-session", "-d", "-s", "selfsim", "-x", std::to_string(columns), "-y", std::to_string(rows), "env",
+              "LC_ALL=C.UTF-8", "sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
+              program_path(program)});
+    }
+    ~tmux_pane() { tmux({"kill-server"}); }
+
+    std::string tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-u", "-S", socket_, "-f", "/dev/null"});
+        return run_tmux(args);
+    }
+    std::string format(const std::string& f) {
+        std::string value = tmux({"display-message", "-p", "-t", "selfsim", f});
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+    std::vector<std::string> screen() { return split_lines(tmux({"capture-pane", "-p", "-t", "selfsim"})); }
+    void type_line(const std::string& text) {
+        tmux({"send-keys", "-t", "selfsim", "-l", text});
+        tmux({"send-keys", "-t", "selfsim", "Enter"});
+    }
+    void press(const std::string& key) { tmux({"send-keys", "-t", "selfsim", key}); }
+    pid_t program_pid() {
+        const std::string shell = format("#{pane_pid}");
+        return pid_t(std::atol(read_file("/proc/" + shell + "/task/" + shell + "/children").c_str()));
+    }
+
+    // Polls the pane until `done` holds; false after 20 s.
+    bool wait_until(const std::function<bool()>& done) {
+        for (int waited = 0; waited < wait_limit_ms; waited += 50) {
+            if (done()) return true;
+            const struct timespec pause = {0, 50 * 1000000};
+            nanosleep(&pause, nullptr);
+        }
+        return done();
+    }
+
+private:
+    std::string socket_;
+};
+
+// The figure of the answers, from the PNG the program writes.
+framebuffer figure_of(const dialogue& d) {
+    const std::string png = scratch_folder() + "/figure.png";
+    const program_run run = run_program(d.program, typed(d), {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + png});
+    EXPECT_EQ(run.status, 0) << run.err;
+    rgb_image image;
+    EXPECT_TRUE(read_png(png, image));
+    framebuffer figure(image.width, image.height);
+    for (size_t i = 0; i < image.pixels.size(); ++i) figure.pixels[i] = image.pixels[i] == 0xffffff ? 15 : 0;
+    return figure;
+}
+
+// The figure in braille on a screen of this size, a row a string.
+std::vector<std::string> braille_rows(const framebuffer& figure, int columns, int rows) {
+    const dot_grid grid = fit_dots(figure, columns, rows);
+    std::vector<std::string> lines(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) append_row(lines[size_t(r)], grid, r, cell_glyphs::braille);
+    return lines;
+}
+
+// ... as capture-pane gives them, without trailing spaces.
+std::vector<std::string> expected_screen(const framebuffer& figure, int columns, int rows) {
+    std::vector<std::string> lines = braille_rows(figure, columns, rows);
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+    return lines;
+}
+
+bool shows_braille(const std::vector<std::string>& screen) {
+    for (const std::string& line : screen)
+        for (size_t i = 0; i + 1 < line.size(); ++i)
+            if (line[i] == '\xe2' && (line[i + 1] & 0xfc) == 0xa0) return true;  // U+2800 to U+28FF
+    return false;
+}
+
+// Types the answers and waits for graphics on the alternate screen.
+void answer_and_wait_for_the_figure(tmux_pane& pane, const dialogue& d) {
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find(d.first_question) != std::string::npos; }))
+        << joined(pane.screen());
+    for (const std::string& line : d.answers) pane.type_line(line);
+    ASSERT_TRUE(pane.wait_until([&] { return pane.format("#{alternate_on}") == "1" && shows_braille(pane.screen()); }))
+        << joined(pane.screen());
+}
+
+// After the program: its status, and the dialogue back on the normal screen with the cursor.
+void expect_dialogue_back(tmux_pane& pane, const dialogue& d, const std::string& status) {
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
+        << joined(pane.screen());
+    EXPECT_NE(joined(pane.screen()).find("exit status " + status + "|"), std::string::npos) << joined(pane.screen());
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
+    const std::vector<std::string> screen = pane.screen();
+    EXPECT_NE(joined(screen).find(d.last_answer_line + std::string("|")), std::string::npos)
+        << joined(screen);
+    EXPECT_FALSE(shows_braille(screen)) << joined(screen);
+}
+
+TEST(terminal_screen, each_program_shows_its_figure_in_braille_redraws_it_on_resize_and_a_key_ends) {
+    for (const dialogue& d : dialogues) {
+        SCOPED_TRACE(d.program);
+        const framebuffer figure = figure_of(d);
+        const std::vector<std::string> wide = expected_screen(figure, 120, 40), small = expected_screen(figure, 80, 30);
+        tmux_pane pane(d.program, 120, 40);
+        answer_and_wait_for_the_figure(pane, d);
+        EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == wide; })) << joined(pane.screen()) << "expected\n"
+                                                                             << joined(wide);
+        EXPECT_EQ(pane.format("#{cursor_flag}"), "0");
+
+        pane.tmux({"resize-window", "-t", "selfsim", "-x", "80", "-y", "30"});
+        EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == small; })) << joined(pane.screen()) << "expected\n"
+                                                                              << joined(small);
+        pane.press("q");
+        expect_dialogue_back(pane, d, "0");
+    }
+}
+
+TEST(terminal_screen, the_dialogue_comes_back_when_a_signal_ends_the_program) {
+    const struct { const char* name; int signal; const char* status; } cases[] = {
+        {"ctrl_c", 0, "130"},
+        {"sigterm", SIGTERM, "143"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tmux_pane pane(gencurve.program, 100, 30);
+        answer_and_wait_for_the_figure(pane, gencurve);
+        if (c.signal) kill(pane.program_pid(), c.signal);
+        else pane.press("C-c");
+        expect_dialogue_back(pane, gencurve, c.status);
+    }
+}
+
+// gencurve on a pseudo-terminal that the test plays itself: it sets the size, answers the
+// queries as the case says (or not at all), types the answers and, once the picture has
+// begun, the key. Returns everything the program wrote and its exit status.
+struct terminal_run {
+    std::string output;
+    int status = -1;
+};
+
+terminal_run run_on_pseudo_terminal(struct winsize size, const std::string& reply) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e)
+        if (!is_left_out(*e)) entries.emplace_back(*e);
+    entries.emplace_back("LC_ALL=C.UTF-8");
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string path = program_path("gencurve");
+    int terminal;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        execve(path.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    const std::string answers = typed(gencurve);
+    EXPECT_EQ(write(terminal, answers.data(), answers.size()), ssize_t(answers.size()));
+    terminal_run run;
+    size_t query_end = std::string::npos;
+    bool key_sent = false;
+    for (int waited = 0; waited < wait_limit_ms;) {
+        struct pollfd p = {terminal, POLLIN, 0};
+        if (poll(&p, 1, 100) == 0) {
+            waited += 100;
+            continue;
+        }
+        char buffer[65536];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // the program has ended and closed the terminal
+        run.output.append(buffer, size_t(n));
+        if (const size_t query = run.output.find("\x1b[16t\x1b[c"); query_end == std::string::npos && query != std::string::npos) {
+            query_end = query + 8;
+            if (!reply.empty()) {
+                EXPECT_EQ(write(terminal, reply.data(), reply.size()), ssize_t(reply.size()));
+            }
+        }
+        if (!key_sent && query_end != std::string::npos && run.output.find("\x1b[2J", query_end) != std::string::npos)
+            key_sent = write(terminal, "q", 1) == 1;
+    }
+    if (!key_sent) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << "no picture after the queries:\n" << run.output;
+    }
+    close(terminal);
+    int status;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_known_else_braille) {
+    const struct {
+        const char* name;
+        unsigned short columns, rows, width, height;  // cells, and pixels (0: not told)
+        const char* reply;
+        int factor, column;  // of the sixel picture; 0: braille
+    } cases[] = {
+        {"no_answer", 100, 30, 800, 480, "", 0, 0},
+        {"no_sixel", 100, 30, 800, 480, "\x1b[?62;22c", 0, 0},
+        {"sixel_size_unknown", 100, 30, 0, 0, "\x1b[?62;4c", 0, 0},
+        // 800 x 464 pixels above the bottom row: half size, 320 of 800 pixels wide, centred.
+        {"sixel_halved_to_the_window_pixels", 100, 30, 800, 480, "\x1b[?62;4c", 2, 30},
+        {"sixel_halved_to_the_reported_cells", 100, 30, 0, 0, "\x1b[6;16;8t\x1b[?62;4c", 2, 30},
+        {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 40},
+    };
+    const framebuffer figure = figure_of(gencurve);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const terminal_run run = run_on_pseudo_terminal({c.rows, c.columns, c.width, c.height}, c.reply);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.output.ends_with("\x1b[?25h\x1b[?1049l")) << run.output.substr(run.output.size() - 40);
+        const size_t picture = run.output.find("\x1b[?1049h");
+        ASSERT_NE(picture, std::string::npos);
+        if (c.factor == 0) {
+            EXPECT_EQ(run.output.find("\x1bP", picture), std::string::npos);
+            const std::vector<std::string> rows = braille_rows(figure, c.columns, c.rows);
+            for (size_t r = 0; r < rows.size(); ++r)
+                EXPECT_NE(run.output.find("\x1b[" + std::to_string(r + 1) + ";1H" + rows[r], picture), std::string::npos)
+                    << "row " << r;
+            continue;
+        }
+        const std::string start = "\x1b[1;" + std::to_string(c.column + 1) + "H\x1bP";
+        const size_t from = run.output.find(start, picture), to = run.output.find("\x1b\\", from);
+        ASSERT_NE(from, std::string::npos) << run.output.substr(picture, 200);
+        const size_t dcs = from + start.size() - 2;
+        const sixel_image image = decode_sixel(run.output.substr(dcs, to + 2 - dcs));
+        ASSERT_EQ(image.error, "");
+        ASSERT_EQ(image.width, (figure.width + c.factor - 1) / c.factor);
+        ASSERT_EQ(image.height, (figure.height + c.factor - 1) / c.factor);
+        int wrong = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                bool lit = false;  // any pixel of the block
+                for (int v = y * c.factor; v < std::min(figure.height, (y + 1) * c.factor); ++v)
+                    for (int u = x * c.factor; u < std::min(figure.width, (x + 1) * c.factor); ++u) lit |= figure.at(u, v) != 0;
+                wrong += image.at(x, y) != (lit ? 0xffffff : 0x000000);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "screen/world.h"
+#include "tests/fake_graphics.h"
+
+namespace {
+
+void open_mode(int16_t width, int16_t height, int16_t xasp = 10000, int16_t yasp = 10000) {
+    fake_mode(width, height, xasp, yasp);
+    open_graphics();
+}
+
+TEST(world_window, vga_screen_is_ten_units_wide_and_aspect_correct) {
+    open_mode(640, 480);
+    EXPECT_EQ(max_x, 639);
+    EXPECT_EQ(max_y, 479);
+    EXPECT_EQ(world_width, 10.0f);
+    EXPECT_EQ(world_height, float(4790.0L / 639.0L));
+    EXPECT_NEAR(world_height, 7.496, 0.001);
+    EXPECT_EQ(scale_x, 63.9f);
+    EXPECT_NEAR(scale_y, 63.9, 1e-5);
+}
+
+TEST(world_window, corners_map_to_screen_corners) {
+    open_mode(640, 480);
+    EXPECT_EQ(world_to_screen_x(0), 0);
+    EXPECT_EQ(world_to_screen_y(0), 479);
+    EXPECT_EQ(world_to_screen_x(world_width), 639);
+    EXPECT_EQ(world_to_screen_y(world_height), 0);
+}
+
+// An asymmetric mode with pixels 3:4 (wider than high) must still map the top-right corner
+// exactly, and a world unit must be as long upward as across on the physical screen.
+TEST(world_window, non_square_pixels_keep_units_square) {
+    open_mode(320, 201, 7500, 10000);
+    EXPECT_EQ(world_to_screen_x(world_width), 319);
+    EXPECT_EQ(world_to_screen_y(world_height), 0);
+    EXPECT_NEAR(scale_x * 7500.0 / 10000.0, scale_y, 1e-4);
+    EXPECT_GT(world_height, 10.0f * 200 / 319);  // taller in units than the square-pixel window
+}
+
+// On a screen 11 pixels wide and high, scale_x is 1 and scale_y 1, so x is the pixel before
+// rounding: halves go up, and negative values move toward zero.
+TEST(world_to_screen, rounds_half_up_and_truncates_toward_zero) {
+    open_mode(11, 11);
+    ASSERT_EQ(scale_x, 1.0f);
+    const struct { float x; int16_t pixel; } cases[] = {
+        {2.5f, 3}, {2.4999998f, 2}, {3.5f, 4}, {0.0f, 0}, {-0.4f, 0}, {-1.4f, 0},
+        {-1.5f, -1}, {-1.6f, -1}, {-2.5f, -2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(world_to_screen_x(c.x), c.pixel) << c.x;
+    EXPECT_EQ(world_to_screen_y(2.5f), 10 - 3);
+}
+
+TEST(world_to_screen, wraps_to_the_low_16_bits) {
+    open_mode(11, 11);
+    const struct { float x; int16_t pixel; } cases[] = {
+        {65541.0f, 5}, {40000.0f, -25536}, {70000.0f, 4464}, {-70000.0f, -4463},
+        {0x1p30f + 0x1p10f, 1024}, {-0x1p62f, 1},  // -2^62 + 0.5 truncates to -2^62 + 1
+    };
+    for (const auto& c : cases) EXPECT_EQ(world_to_screen_x(c.x), c.pixel) << c.x;
+    EXPECT_EQ(world_to_screen_y(65541.0f), 10 - 5);
+}
+
+TEST(world_to_screen, values_without_a_64_bit_integer_give_pixel_zero) {
+    open_mode(11, 11);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float x : {std::nanf(""), inf, -inf, 0x1p63f, -0x1p64f, 1e38f}) {
+        EXPECT_EQ(world_to_screen_x(x), 0) << x;
+        EXPECT_EQ(world_to_screen_y(x), max_y) << x;
+    }
+}
+
+TEST(pen, lines_start_at_the_pixel_where_the_pen_stopped) {
+    open_mode(640, 480);
+    world_moveto(1.0f, 1.0f);
+    world_lineto(2.0f, 3.0f);
+    world_lineto(5.0f, 0.0f);
+    const auto lines = lines_drawn();
+    ASSERT_EQ(lines.size(), 2u);
+    const int x1 = world_to_screen_x(1.0f), y1 = world_to_screen_y(1.0f);
+    const int x2 = world_to_screen_x(2.0f), y2 = world_to_screen_y(3.0f);
+    EXPECT_EQ(lines[0], (graphics_call{'L', x1, y1, x2, y2}));
+    EXPECT_EQ(lines[1], (graphics_call{'L', x2, y2, 320, 479}));
+    EXPECT_EQ(graphics_calls.back(), (graphics_call{'M', 320, 479, 0, 0}));
+    EXPECT_EQ(pen_x, 320);
+    EXPECT_EQ(pen_y, 479);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// triangle: the Sierpinski triangle on the window's lower-left half.
+#include "platform/codepage.h"
+#include "platform/console.h"
+#include "screen/answers.h"
+#include "screen/depth_bound.h"
+#include "screen/world.h"
+#include "triangle/triangle_level.h"
+
+namespace {
+
+constexpr auto depth_question = cp866("Введите глубину рекурсии (например, 7): ");
+
+// The outer triangle and (3^depth - 1) / 2 inner ones, 3 lines each.
+long double figure_lines(int16_t depth) { return 3 + 3 * (lines_power(3, depth) - 1) / 2; }
+
+}  // namespace
+
+int main() {
+    clrscr();
+    int16_t depth = ask_integer(depth_question.c_str(), INT16_MIN, INT16_MAX);
+    depth = bounded_depth(depth, depth_question.c_str(), INT16_MIN, figure_lines);
+
+    open_graphics();
+    const float x1 = 0, y1 = 0, x2 = world_width, y2 = 0, x3 = 0, y3 = world_height;
+    world_moveto(x1, y1);
+    world_lineto(x2, y2);
+    world_lineto(x3, y3);
+    world_lineto(x1, y1);
+    draw_triangle_level(x1, y1, x2, y2, x3, y3, depth);
+    close_graphics();
+    return 0;
+}
