@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -23,7 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "x_server.h"
+#include "tests/png_reader.h"
+#include "tests/run_program.h"
+#include "tests/x_server.h"
 
 namespace {
 
@@ -44,13 +43,6 @@ bool eventually(const std::function<bool()>& done, milliseconds timeout) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A program started with the environment it would get from a clean shell plus `settings`,
@@ -97,11 +89,11 @@ public:
         eventually([this] { return !running(); }, timeout);
         return status_;
     }
-    std::string out() const { return read_text(dir_ / "stdout"); }
-    std::string err() const { return read_text(dir_ / "stderr"); }
+    std::string out() const { return read_file(dir_ / "stdout"); }
+    std::string err() const { return read_file(dir_ / "stderr"); }
     // User and system time used so far, in clock ticks.
     long cpu_ticks() const {
-        const std::string stat = read_text("/proc/" + std::to_string(pid_) + "/stat");
+        const std::string stat = read_file("/proc/" + std::to_string(pid_) + "/stat");
         std::istringstream fields(stat.substr(stat.rfind(')') + 2));
         std::string skip;
         for (int i = 3; i < 14; ++i) fields >> skip;
@@ -137,24 +129,14 @@ int piped(const std::string& text) {
     return fds[0];
 }
 
-image read_png(const fs::path& path) {
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    image result;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return result;
-    png.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return result;
-    result.width = int(png.width);
-    result.height = int(png.height);
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        result.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
-    return result;
+rgb_image read_png(const fs::path& path) {
+    rgb_image img;
+    return read_png(path.string(), img) ? img : rgb_image{};
 }
 
-void write_png(const image& img, const fs::path& path) {
+void write_png(const rgb_image& img, const fs::path& path) {
     std::vector<uint8_t> bytes;
-    for (const uint32_t c : img.rgb) bytes.insert(bytes.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    for (const uint32_t c : img.pixels) bytes.insert(bytes.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
     png_image png = {};
     png.version = PNG_IMAGE_VERSION;
     png.width = png_uint_32(img.width);
@@ -165,7 +147,9 @@ void write_png(const image& img, const fs::path& path) {
 
 // "" when `shot` is `width` x `height` and shows `frame` at `zoom` in its middle (left
 // and top rounded down), black around it; else the first difference.
-std::string difference(const image& shot, const image& frame, int zoom, int width, int height) {
+uint32_t pixel(const rgb_image& img, int x, int y) { return img.pixels[size_t(y) * size_t(img.width) + size_t(x)]; }
+
+std::string difference(const rgb_image& shot, const rgb_image& frame, int zoom, int width, int height) {
     std::ostringstream d;
     if (shot.width != width || shot.height != height) {
         d << "the picture is " << shot.width << "x" << shot.height << ", expected " << width << "x" << height;
@@ -176,16 +160,16 @@ std::string difference(const image& shot, const image& frame, int zoom, int widt
         for (int x = 0; x < width; ++x) {
             const int fx = x - left, fy = y - top;
             const bool inside = fx >= 0 && fy >= 0 && fx < frame.width * zoom && fy < frame.height * zoom;
-            const uint32_t want = inside ? frame.at(fx / zoom, fy / zoom) : 0;
-            if (shot.at(x, y) != want) {
-                d << "pixel (" << x << ", " << y << ") is 0x" << std::hex << shot.at(x, y) << ", expected 0x" << want;
+            const uint32_t want = inside ? pixel(frame, fx / zoom, fy / zoom) : 0;
+            if (pixel(shot, x, y) != want) {
+                d << "pixel (" << x << ", " << y << ") is 0x" << std::hex << pixel(shot, x, y) << ", expected 0x" << want;
                 return d.str();
             }
         }
     return "";
 }
 
-std::string same_picture(const image& written, const image& frame) {
+std::string same_picture(const rgb_image& written, const rgb_image& frame) {
     return difference(written, frame, 1, frame.width, frame.height);
 }
 
@@ -218,11 +202,11 @@ protected:
     fs::path figure(const char* name) const { return dir / "figure" / name; }
 
     // The PNG that the answers give with no screen: what the window must show.
-    image reference(const char* answers, std::vector<std::string> settings = {}) {
+    rgb_image reference(const char* answers, std::vector<std::string> settings = {}) {
         std::erase(settings, "SELFSIM_DRIVER=window");
         settings.push_back("SELFSIM_DRIVER=none");
         settings.push_back("SELFSIM_OUTPUT=" + (dir / "reference.png").string());
-        program run({GENCURVE}, settings, piped(answers), dir);
+        program run({program_path("gencurve")}, settings, piped(answers), dir);
         EXPECT_TRUE(exited_with(run.wait_for_exit(60s), 0)) << run.err();
         return read_png(dir / "reference.png");
     }
@@ -231,7 +215,7 @@ protected:
 
     std::unique_ptr<program> start(const char* answers, std::vector<std::string> settings) {
         settings.push_back(x.setting());
-        return std::make_unique<program>(std::vector<std::string>{GENCURVE}, settings, piped(answers), dir);
+        return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, piped(answers), dir);
     }
 
     x_server::window wait_for_window() {
@@ -242,9 +226,9 @@ protected:
 
     // Waits until the window is `width` x `height` and shows `frame` at `zoom` in its
     // middle; "" or the last difference, with the window's picture saved beside the test's files.
-    std::string shows(x_server::window w, const image& frame, int zoom, int width, int height) {
+    std::string shows(x_server::window w, const rgb_image& frame, int zoom, int width, int height) {
         std::string last;
-        image shot;
+        rgb_image shot;
         if (eventually(
                 [&] {
                     shot = x.grab(w);
@@ -258,8 +242,8 @@ protected:
     }
 
     bool shows_some_white(x_server::window w) const {
-        const image shot = x.grab(w);
-        return std::find(shot.rgb.begin(), shot.rgb.end(), 0xffffffu) != shot.rgb.end();
+        const rgb_image shot = x.grab(w);
+        return std::find(shot.pixels.begin(), shot.pixels.end(), 0xffffffu) != shot.pixels.end();
     }
 
     bool figure_folder_empty() const { return fs::is_empty(dir / "figure"); }
@@ -284,7 +268,7 @@ struct zoom_case {
 class window_zoom : public window, public testing::WithParamInterface<zoom_case> {};
 
 TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
-    const image frame = reference(koch_answers, GetParam().settings);
+    const rgb_image frame = reference(koch_answers, GetParam().settings);
     ASSERT_GT(frame.width, 0);
     std::vector<std::string> settings = GetParam().settings;
     settings.push_back(output_setting());
@@ -301,7 +285,7 @@ TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
     ASSERT_TRUE(type_key(x, w, dir));
     EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
-    const image written = read_png(figure("shown.png"));
+    const rgb_image written = read_png(figure("shown.png"));
     EXPECT_EQ(same_picture(written, frame), "");
 }
 
@@ -314,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(window, scales_and_letterboxes_when_resized) {
     const std::vector<std::string> size = {"SELFSIM_SIZE=301x203"};
-    const image frame = reference(koch_answers, size);
+    const rgb_image frame = reference(koch_answers, size);
     auto run = start(koch_answers, size);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
@@ -386,7 +370,7 @@ struct wait_ending {
 class window_wait : public window, public testing::WithParamInterface<wait_ending> {};
 
 TEST_P(window_wait, ends_and_writes_the_figure) {
-    const image frame = reference(koch_answers);
+    const rgb_image frame = reference(koch_answers);
     int input = piped(koch_answers), terminal = -1;
     if (GetParam().stdin_is_terminal) {
         terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -398,7 +382,7 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
         ASSERT_EQ(write(terminal, koch_answers, strlen(koch_answers)), ssize_t(strlen(koch_answers)));
     }
     auto run = std::make_unique<program>(
-        std::vector<std::string>{GENCURVE},
+        std::vector<std::string>{program_path("gencurve")},
         std::vector<std::string>{x.setting(), output_setting()}, input, dir);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
@@ -424,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(window_without_display, forced_fails_the_start) {
     const fs::path dir = fresh_directory();
-    program run({GENCURVE}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
+    program run({program_path("gencurve")}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
                 piped(koch_answers), dir);
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 1));
     EXPECT_NE(run.out().find("\nГрафика не инициализирована!\n"), std::string::npos) << run.out();
@@ -434,7 +418,7 @@ TEST(window_without_display, forced_fails_the_start) {
 
 TEST(window_without_display, detection_goes_on_without_a_window) {
     const fs::path dir = fresh_directory();
-    program run({GENCURVE}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers), dir);
+    program run({program_path("gencurve")}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers), dir);
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
     EXPECT_EQ(run.err(), "");
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));

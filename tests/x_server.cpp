@@ -1,4 +1,4 @@
-#include "x_server.h"
+#include "tests/x_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -95,8 +95,8 @@ x_server::window x_server::find(const char* title) const {
     return found;
 }
 
-image x_server::grab(window w) const {
-    image shot;
+rgb_image x_server::grab(window w) const {
+    rgb_image shot;
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, w, &a)) return shot;
     XImage* x = XGetImage(display_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
@@ -104,7 +104,7 @@ image x_server::grab(window w) const {
     shot.width = a.width;
     shot.height = a.height;
     for (int y = 0; y < a.height; ++y)
-        for (int px = 0; px < a.width; ++px) shot.rgb.push_back(uint32_t(XGetPixel(x, px, y)) & 0xffffff);
+        for (int px = 0; px < a.width; ++px) shot.pixels.push_back(uint32_t(XGetPixel(x, px, y)) & 0xffffff);
     XDestroyImage(x);
     return shot;
 }

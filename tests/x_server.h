@@ -1,18 +1,11 @@
 #pragma once
 #include <sys/types.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "tests/png_reader.h"
 
 struct _XDisplay;
-
-// 0xRRGGBB pixels, row after row.
-struct image {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-};
 
 // A private X server (Xvfb) on a display number it picks itself, gone with this object
 // or with the process that made it.
@@ -33,7 +26,8 @@ public:
 
     // The shown top-level window titled `title`, or 0.
     window find(const char* title) const;
-    image grab(window w) const;
+    // The window's pixels; none when it cannot be read (gone, or not wholly on the screen).
+    rgb_image grab(window w) const;
     // Moves the window to the top-left corner too, so that all of it can be grabbed.
     void resize(window w, unsigned width, unsigned height) const;
     // What a window manager sends when the user clicks the window's close button.
