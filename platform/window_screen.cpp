@@ -48,12 +48,12 @@ long now_ns(clockid_t clock) {
 struct mailbox {
     std::mutex lock;
     std::condition_variable changed;  // a key came, or the window closed
-    std::vector<uint8_t> frame;       // the framebuffer as last handed over
-    bool frame_waiting = false;       // handed over and not yet taken by the window
-    std::deque<int> keys;             // pressed and not yet taken, oldest first
-    bool stop = false;                // graphics closes: the window's thread is to end
+    std::vector<uint8_t> frame;  // the framebuffer as last handed over
+    bool frame_waiting = false;  // handed over and not yet taken by the window
+    std::deque<int> keys;  // pressed and not yet taken, oldest first
+    bool stop = false;  // graphics closes: the window's thread is to end
     std::atomic<bool> closed = false;  // by the user; the window's thread then ends
-    int wake[2] = {-1, -1};           // a byte in it has the window's thread look here
+    int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
 
     mailbox() {
         if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
@@ -144,7 +144,8 @@ public:
         // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return failure("no display to open a window on", "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
+            return failure("no display to open a window on",
+                           "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
         int w, h;
         first_window_size(width_, height_, w, h);
         // Hidden until it has its renderer, which may make the window anew.
@@ -154,13 +155,13 @@ public:
         renderer_ = SDL_CreateRenderer(window, -1, 0);
         if (renderer_) {
             SDL_RenderSetLogicalSize(renderer_, width_, height_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_,
-                                         height_);
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         }
         if (!texture_)
-            return failure("cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) +
-                               " screen in a window",
-                           "set a smaller SELFSIM_SIZE");
+            return failure(
+                "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
+                "set a smaller SELFSIM_SIZE");
         SDL_ShowWindow(window);
         events_ = event_descriptor(window);
         frame_.assign(size_t(width_) * size_t(height_), 0);
@@ -199,8 +200,9 @@ private:
             return false;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                present();
+            // Uncovered, resized, moved, shown: any of them may have spoiled the picture,
+            // and they come seldom enough to draw it again for each.
+            present();
             break;
         case SDL_KEYDOWN:
             if (const auto code = key_code(event.key.keysym)) box_.key(*code);

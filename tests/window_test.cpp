@@ -66,8 +66,8 @@ public:
         const std::string out = dir / "stdout", err = dir / "stderr";
         posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = posix_spawnp(&pid_, argv[0].c_str(), &files, nullptr, pointers(argv).data(),
-                                         pointers(env).data());
+        const int spawned =
+            posix_spawnp(&pid_, argv[0].c_str(), &files, nullptr, pointers(argv).data(), pointers(env).data());
         posix_spawn_file_actions_destroy(&files);
         close(input_fd);
         if (spawned != 0) pid_ = -1;
@@ -162,7 +162,8 @@ std::string difference(const rgb_image& shot, const rgb_image& frame, int zoom, 
             const bool inside = fx >= 0 && fy >= 0 && fx < frame.width * zoom && fy < frame.height * zoom;
             const uint32_t want = inside ? pixel(frame, fx / zoom, fy / zoom) : 0;
             if (pixel(shot, x, y) != want) {
-                d << "pixel (" << x << ", " << y << ") is 0x" << std::hex << pixel(shot, x, y) << ", expected 0x" << want;
+                d << "pixel (" << x << ", " << y << ") is 0x" << std::hex << pixel(shot, x, y) << ", expected 0x"
+                  << want;
                 return d.str();
             }
         }
@@ -186,8 +187,8 @@ fs::path fresh_directory() {
 
 // A key typed on the keyboard while the window has the focus.
 bool type_key(const x_server& x, x_server::window w, const fs::path& dir) {
-    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}, {x.setting()},
-                    piped(""), dir);
+    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}, {x.setting()}, piped(""),
+                    dir);
     return exited_with(xdotool.wait_for_exit(10s), 0);
 }
 
@@ -215,7 +216,8 @@ protected:
 
     std::unique_ptr<program> start(const char* answers, std::vector<std::string> settings) {
         settings.push_back(x.setting());
-        return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, piped(answers), dir);
+        return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, piped(answers),
+                                         dir);
     }
 
     x_server::window wait_for_window() {
@@ -254,10 +256,8 @@ protected:
 
 // A case of a table prints as its name.
 template <class table_case>
-    requires requires(table_case c) { c.name; }
-void PrintTo(const table_case& c, std::ostream* out) {
-    *out << c.name;
-}
+requires requires(table_case c) { c.name; }
+void PrintTo(const table_case& c, std::ostream* out) { *out << c.name; }
 
 struct zoom_case {
     const char* name;
@@ -335,7 +335,8 @@ struct interruption {
 // Ended with `status`, or by the signal that a status above 128 stands for, as a shell
 // tells them apart: not at all.
 bool ended_with(const std::optional<int>& status, int code) {
-    return exited_with(status, code) || (code > 128 && status && WIFSIGNALED(*status) && WTERMSIG(*status) == code - 128);
+    return exited_with(status, code) ||
+           (code > 128 && status && WIFSIGNALED(*status) && WTERMSIG(*status) == code - 128);
 }
 
 class window_interrupted : public window, public testing::WithParamInterface<interruption> {};
@@ -353,12 +354,13 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, window_interrupted,
-    testing::Values(interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
-                    interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
-                    // No handler of the platform's is there yet, and SDL's own would turn
-                    // Ctrl-C into a quiet close with status 0.
-                    interruption{"ctrl_c_without_a_file", false,
-                                 [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
+    testing::Values(
+        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
+        // No handler of the platform's is there yet, and SDL's own would turn
+        // Ctrl-C into a quiet close with status 0.
+        interruption{"ctrl_c_without_a_file", false,
+                     [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
     [](const auto& info) { return info.param.name; });
 
 struct wait_ending {
@@ -381,9 +383,8 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
         ASSERT_GE(input, 0);
         ASSERT_EQ(write(terminal, koch_answers, strlen(koch_answers)), ssize_t(strlen(koch_answers)));
     }
-    auto run = std::make_unique<program>(
-        std::vector<std::string>{program_path("gencurve")},
-        std::vector<std::string>{x.setting(), output_setting()}, input, dir);
+    auto run = std::make_unique<program>(std::vector<std::string>{program_path("gencurve")},
+                                         std::vector<std::string>{x.setting(), output_setting()}, input, dir);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     EXPECT_EQ(shows(w, frame, 1, frame.width, frame.height), "");
@@ -394,22 +395,23 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     if (terminal >= 0) close(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, window_wait,
-    testing::Values(wait_ending{"key_in_the_terminal", true,
-                                [](const x_server&, x_server::window, int terminal) {
-                                    // The reader may start a moment after the window shows.
-                                    std::this_thread::sleep_for(200ms);
-                                    ASSERT_EQ(write(terminal, "x", 1), 1);
-                                }},
-                    wait_ending{"window_closed", false,
-                                [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(cases, window_wait,
+                         testing::Values(wait_ending{"key_in_the_terminal", true,
+                                                     [](const x_server&, x_server::window, int terminal) {
+                                                         // The reader may start a moment after the window shows.
+                                                         std::this_thread::sleep_for(200ms);
+                                                         ASSERT_EQ(write(terminal, "x", 1), 1);
+                                                     }},
+                                         wait_ending{
+                                             "window_closed", false,
+                                             [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(window_without_display, forced_fails_the_start) {
     const fs::path dir = fresh_directory();
-    program run({program_path("gencurve")}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
-                piped(koch_answers), dir);
+    program run({program_path("gencurve")},
+                {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers),
+                dir);
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 1));
     EXPECT_NE(run.out().find("\nГрафика не инициализирована!\n"), std::string::npos) << run.out();
     EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: no display"), std::string::npos) << run.err();
@@ -418,7 +420,8 @@ TEST(window_without_display, forced_fails_the_start) {
 
 TEST(window_without_display, detection_goes_on_without_a_window) {
     const fs::path dir = fresh_directory();
-    program run({program_path("gencurve")}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers), dir);
+    program run({program_path("gencurve")}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
+                piped(koch_answers), dir);
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
     EXPECT_EQ(run.err(), "");
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
