@@ -1,5 +1,6 @@
 # The README's commands. Everything else is CMake's.
 BUILD := build
+SANITIZED := build-asan
 JOBS := $(shell nproc)
 
 .PHONY: build run test clean
@@ -34,6 +35,10 @@ test:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(SANITIZED) -j $(JOBS)
+	# readme_commands builds a copy of its own, unsanitized: once is enough.
+	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^readme_commands$$'
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZED)

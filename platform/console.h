@@ -6,7 +6,8 @@
 
 // Clears the terminal and homes the cursor when standard output is one; else nothing.
 void clrscr();
-// Writes the text to the stream and flushes it.
+// Writes the text to the stream and flushes it. When standard output cannot take it
+// (closed, a broken pipe, a full device) the program ends with a message and status 1.
 void console_print(FILE* stream, const char* text);
 // True when the terminal is written UTF-8: its codeset is UTF-8, or the C locale's ASCII.
 bool terminal_is_utf8();

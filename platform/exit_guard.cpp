@@ -16,9 +16,12 @@ void undo_all() {
     for (int n = action_count.exchange(0); n > 0; --n) actions[n - 1]();
 }
 
+// The program then ends by the signal itself, as if it had not been caught: the shell
+// reports 128 + sig, and a script that ran the program stops as well.
 void on_signal(int sig) {
     undo_all();
-    _exit(128 + sig);
+    signal(sig, SIG_DFL);
+    raise(sig);  // held until the handler returns
 }
 
 sigset_t handled_signals() {
@@ -28,11 +31,15 @@ sigset_t handled_signals() {
     return set;
 }
 
+// A signal that was ignored when the program started (nohup, a background job) stays so.
 void install_handlers() {
     struct sigaction sa = {};
     sa.sa_handler = on_signal;
     sa.sa_mask = handled_signals();
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+    }
 }
 
 // Holds the signals off while the table changes, so a handler never sees it half-changed.

@@ -2,8 +2,9 @@
 
 // What must be undone however the program ends: a terminal mode, a half-written file.
 // Actions run once each, the latest first, from end_program() or from the handler that
-// SIGINT, SIGTERM and SIGHUP get once the first action is pushed; so they must be
-// async-signal-safe (write, tcsetattr, unlink, and the like).
+// SIGINT, SIGTERM and SIGHUP get once the first action is pushed (unless they were ignored
+// at start); so they must be async-signal-safe (write, tcsetattr, unlink, and the like).
+// After the actions the signal ends the program as it would have uncaught: status 128 + n.
 using undo_action = void (*)();
 
 void push_undo(undo_action action);

@@ -6,9 +6,14 @@
 
 namespace {
 
+// The caller reports a failure in one line that names the file; libpng's own messages
+// would only add a second, vaguer one.
+void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp to here, so this frame holds no C++ objects.
 bool encode(const framebuffer& fb, FILE* out, png_byte* row) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {

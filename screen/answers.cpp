@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/codepage.h"
 #include "platform/console.h"
+
+FILE* answer_input = stdin;
+FILE* answer_output = stdout;
 
 namespace {
 
@@ -24,15 +26,21 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
     std::exit(1);
 }
 
-std::string next_word() {
+// false at the end of input, when no word is left.
+bool next_word(std::string& word) {
     int c;
-    while ((c = std::getchar()) != EOF && is_space(c)) {}
-    if (c == EOF) end_of_input();
-    std::string word;
-    for (; c != EOF && !is_space(c); c = std::getchar())
+    while ((c = std::getc(answer_input)) != EOF && is_space(c)) {}
+    if (c == EOF) return false;
+    word.clear();
+    for (; c != EOF && !is_space(c); c = std::getc(answer_input))
         if (word.size() <= longest_word) word += char(c);
-    if (c != EOF) std::ungetc(c, stdin);  // the line break stays, for refuse_answer
-    return word;
+    if (c != EOF) std::ungetc(c, answer_input);  // the line break stays, for refuse_answer
+    return true;
+}
+
+answer refused(const char* complaint) {
+    refuse_answer(complaint);
+    return answer::refused;
 }
 
 }  // namespace
@@ -63,37 +71,64 @@ bool parse_real(std::string_view word, float& value) {
     return true;
 }
 
-int16_t ask_integer(const char* question, int16_t least, int16_t most) {
-    for (;;) {
-        console_print(stdout, question);
-        int16_t value;
-        if (parse_integer(next_word(), value) && value >= least && value <= most) return value;
-        char complaint[96];
-        std::snprintf(complaint, sizeof complaint, cp866("Ошибка: нужно целое число от %d до %d.\n").c_str(),
-                      least, most);
-        refuse_answer(complaint);
+answer read_integer(int16_t least, int16_t most, int16_t& value) {
+    std::string word;
+    if (!next_word(word)) return answer::ended;
+    int16_t v;
+    if (parse_integer(word, v) && v >= least && v <= most) {
+        value = v;
+        return answer::accepted;
     }
+    char complaint[96];
+    std::snprintf(complaint, sizeof complaint, cp866("Ошибка: нужно целое число от %d до %d.\n").c_str(), least,
+                  most);
+    return refused(complaint);
+}
+
+answer read_real(float& value) {
+    std::string word;
+    if (!next_word(word)) return answer::ended;
+    return parse_real(word, value) ? answer::accepted : refused(not_a_real.c_str());
+}
+
+answer read_point(float& x, float& y) {
+    std::string word;
+    float px, py;
+    if (!next_word(word)) return answer::ended;
+    if (!parse_real(word, px)) return refused(not_a_real.c_str());
+    if (!next_word(word)) return answer::ended;
+    if (!parse_real(word, py)) return refused(not_a_real.c_str());
+    x = px;
+    y = py;
+    return answer::accepted;
+}
+
+int16_t ask_integer(const char* question, int16_t least, int16_t most) {
+    int16_t value;
+    answer a;
+    do console_print(answer_output, question);
+    while ((a = read_integer(least, most, value)) == answer::refused);
+    if (a == answer::ended) end_of_input();
+    return value;
 }
 
 float ask_real(const char* question) {
-    for (;;) {
-        console_print(stdout, question);
-        float value;
-        if (parse_real(next_word(), value)) return value;
-        refuse_answer(not_a_real.c_str());
-    }
+    float value;
+    answer a;
+    do console_print(answer_output, question);
+    while ((a = read_real(value)) == answer::refused);
+    if (a == answer::ended) end_of_input();
+    return value;
 }
 
 void ask_point(const char* retry, float& x, float& y) {
-    for (;;) {
-        if (parse_real(next_word(), x) && parse_real(next_word(), y)) return;
-        refuse_answer(not_a_real.c_str());
-        console_print(stdout, retry);
-    }
+    answer a;
+    while ((a = read_point(x, y)) == answer::refused) console_print(answer_output, retry);
+    if (a == answer::ended) end_of_input();
 }
 
 void refuse_answer(const char* complaint) {
-    console_print(stdout, complaint);
+    console_print(answer_output, complaint);
     int c;
-    while ((c = std::getchar()) != EOF && c != '\n') {}
+    while ((c = std::getc(answer_input)) != EOF && c != '\n') {}
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "screen/answers.h"
 
@@ -43,6 +44,82 @@ TEST(parse_real, accepts_finite_floats_only) {
     float v;
     ASSERT_TRUE(parse_real("-0", v));
     EXPECT_TRUE(std::signbit(v));
+}
+
+
+// Reads answers of one kind from `text` until the input ends; the verdicts in turn:
+// the accepted values, "refused", and "ended" last.
+template <typename read_one>
+std::vector<std::string> transcript(const std::string& text, read_one read) {
+    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    FILE* out = std::fopen("/dev/null", "wb");
+    answer_input = in;
+    answer_output = out;
+    std::vector<std::string> verdicts;
+    for (;;) {
+        std::string value;
+        const answer a = read(value);
+        verdicts.push_back(a == answer::accepted ? value : a == answer::refused ? "refused" : "ended");
+        if (a == answer::ended) break;
+    }
+    answer_input = stdin;
+    answer_output = stdout;
+    std::fclose(in);
+    std::fclose(out);
+    return verdicts;
+}
+
+std::vector<std::string> integers(const std::string& text, int16_t least = INT16_MIN, int16_t most = INT16_MAX) {
+    return transcript(text, [&](std::string& value) {
+        int16_t v = 0;
+        const answer a = read_integer(least, most, v);
+        value = std::to_string(v);
+        return a;
+    });
+}
+
+std::vector<std::string> points(const std::string& text) {
+    return transcript(text, [](std::string& value) {
+        float x = 7, y = 7;
+        const answer a = read_point(x, y);
+        if (a != answer::accepted && (x != 7 || y != 7)) value = "stored though not accepted";
+        else value = std::to_string(x) + ' ' + std::to_string(y);
+        return a;
+    });
+}
+
+using verdicts = std::vector<std::string>;
+
+// A refused word takes the rest of its line with it; only '\n' ends a line.
+TEST(read_integer, refusal_drops_the_rest_of_the_line_and_the_end_stops) {
+    const std::string megabyte(1 << 20, 'x');
+    const struct { const char* name; std::string text; verdicts expected; } cases[] = {
+        {"words_share_a_line", " 7 8\n-9", {"7", "8", "-9", "ended"}},
+        {"all_white_space_separates", "\r\n\t\v\f5\r\n6\f", {"5", "6", "ended"}},
+        {"refused_word_drops_its_line", "abc 7\n8", {"refused", "8", "ended"}},
+        {"carriage_return_is_not_a_line_end", "abc\r7\n8\n", {"refused", "8", "ended"}},
+        {"nul_inside_a_word", std::string("4\0 5\n6", 6), {"refused", "6", "ended"}},
+        {"megabyte_line_after_a_refusal", "x " + megabyte + "\n3", {"refused", "3", "ended"}},
+        {"megabyte_word", megabyte + "\n3", {"refused", "3", "ended"}},
+        {"thousands_of_digits", std::string(3000, '1') + " 2\n3", {"refused", "3", "ended"}},
+        {"input_ends_inside_a_dropped_line", "abc 1 2 3", {"refused", "ended"}},
+        {"nothing", "", {"ended"}},
+        {"only_white_space", " \n\r\n\t", {"ended"}},
+        {"cyrillic_utf8_and_cp866", "четыре\n\x8f\xe0\n4", {"refused", "refused", "4", "ended"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(integers(c.text), c.expected) << c.name;
+}
+
+TEST(read_integer, bounds_are_inclusive) {
+    EXPECT_EQ(integers("-1\n0 28 29\n", 0, 28), (verdicts{"refused", "0", "28", "refused", "ended"}));
+    EXPECT_EQ(integers("32767 -32768 32768\n-32769"), (verdicts{"32767", "-32768", "refused", "refused", "ended"}));
+}
+
+TEST(read_point, a_refused_half_refuses_the_pair_and_stores_nothing) {
+    EXPECT_EQ(points("0.5 nan 0.7\n1 2"), (verdicts{"refused", "1.000000 2.000000", "ended"}));
+    EXPECT_EQ(points("inf 0.5\n0.25\n-0"), (verdicts{"refused", "0.250000 -0.000000", "ended"}));
+    EXPECT_EQ(points("0.5 1e39 2\n"), (verdicts{"refused", "ended"}));
+    EXPECT_EQ(points("0.5"), (verdicts{"ended"}));  // the input stopped after x
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +21,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int time_limit_ms = 120000;
+// The stack that a shell gives by default; the deepest recursion must run within it.
+constexpr rlim_t default_stack = 8 << 20;
 
 bool is_left_out(const char* entry) {
     return std::strncmp(entry, "DISPLAY=", 8) == 0 || std::strncmp(entry, "WAYLAND_DISPLAY=", 16) == 0 ||
@@ -30,11 +33,37 @@ bool is_left_out(const char* entry) {
 
 std::string program_path(const std::string& name) { return std::string(SELFSIM_BIN_DIR) + "/" + name; }
 
-program_run run_program(const std::string& name, const std::string& input, const std::vector<std::string>& env) {
+std::vector<std::string> program_environment(const std::vector<std::string>& env) {
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e)
         if (!is_left_out(*e)) entries.emplace_back(*e);
+    // In the sanitized build a report ends the program by a signal, never by a status
+    // that a test could take for the program's own 1.
+    if (!std::getenv("ASAN_OPTIONS")) entries.emplace_back("ASAN_OPTIONS=abort_on_error=1");
+    if (!std::getenv("UBSAN_OPTIONS")) entries.emplace_back("UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1");
     entries.insert(entries.end(), env.begin(), env.end());
+    return entries;
+}
+
+void start_as_from_a_shell() {
+    signal(SIGPIPE, SIG_DFL);
+    struct rlimit stack;
+    getrlimit(RLIMIT_STACK, &stack);
+    stack.rlim_cur = stack.rlim_max == RLIM_INFINITY ? default_stack : std::min(default_stack, stack.rlim_max);
+    setrlimit(RLIMIT_STACK, &stack);
+}
+
+void expect_no_sanitizer_report(const std::string& name, const std::string& err) {
+    if (err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos)
+        ADD_FAILURE() << name << " reported:\n" << err.substr(0, 4000);
+}
+
+program_run run_program(const std::string& name, const std::string& input, const std::vector<std::string>& env) {
+    return run_program(name, input, run_options{env, {}, 120000});
+}
+
+program_run run_program(const std::string& name, const std::string& input, const run_options& options) {
+    std::vector<std::string> entries = program_environment(options.env);
     std::vector<char*> envp;
     for (std::string& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -48,6 +77,8 @@ program_run run_program(const std::string& name, const std::string& input, const
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        start_as_from_a_shell();
+        if (options.in_child) options.in_child();
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         execve(path.c_str(), argv, envp.data());
         _exit(127);
@@ -82,9 +113,9 @@ program_run run_program(const std::string& name, const std::string& input, const
         }
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if ((now.tv_sec - start.tv_sec) * 1000 > time_limit_ms) {
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > options.time_limit_ms) {
             kill(pid, SIGKILL);
-            ADD_FAILURE() << name << " ran for over " << time_limit_ms / 1000 << " s";
+            ADD_FAILURE() << name << " ran for over " << options.time_limit_ms << " ms";
             break;
         }
     }
@@ -94,6 +125,7 @@ program_run run_program(const std::string& name, const std::string& input, const
     int status;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    expect_no_sanitizer_report(name, run.err);
     return run;
 }
 
@@ -126,6 +158,13 @@ std::string scratch_folder() {
     if (!mkdtemp(path)) std::abort();
     made.paths.emplace_back(path);
     return path;
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<segment> svg_segments(const std::string& svg) {

@@ -1,5 +1,6 @@
 #pragma once
 // Runs one of the built programs as a user would, with answers piped in.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,32 @@ struct program_run {
 
 // build/bin/<name>, with `input` on standard input (closed after it) and the test's own
 // environment less DISPLAY, WAYLAND_DISPLAY and the SELFSIM_ variables, plus `env`
-// ("NAME=value"). A run that lasts over two minutes is killed and fails the test.
+// ("NAME=value"). The program starts as from a shell: SIGPIPE not ignored, an 8 MiB
+// stack. A run that lasts over two minutes is killed and fails the test, and so does a
+// sanitizer's report on standard error (a report ends the program by SIGABRT).
 program_run run_program(const std::string& name, const std::string& input, const std::vector<std::string>& env = {});
+
+struct run_options {
+    std::vector<std::string> env;
+    std::function<void()> in_child;  // in the child just before exec, its streams in place
+    int time_limit_ms = 120000;
+};
+program_run run_program(const std::string& name, const std::string& input, const run_options& options);
+
+// The environment of a run: the test's own less the left-out variables, plus `env`.
+std::vector<std::string> program_environment(const std::vector<std::string>& env);
+// Puts the limits and signals of a shell's child in place; for a child about to exec.
+void start_as_from_a_shell();
+// Fails the test when `err` holds a sanitizer's report.
+void expect_no_sanitizer_report(const std::string& name, const std::string& err);
 
 std::string program_path(const std::string& name);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 // A fresh empty folder for one test's files.
 std::string scratch_folder();
+// The names in the folder, sorted, without "." and "..".
+std::vector<std::string> files_in(const std::string& folder);
 
 struct segment {
     int x1, y1, x2, y2;

@@ -1,0 +1,235 @@
+// SIGINT (typed as Ctrl-C), SIGTERM and SIGHUP during the dialogue, during a long
+// drawing and during the key wait, with the program on a real pseudo-terminal: the
+// program ends by the signal itself (status 128 + n), the terminal is in the mode it was in
+// before, an alternate screen or a hidden cursor is given back, and no file is left.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+constexpr int wait_limit_ms = 30000;
+
+long now_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A program whose standard streams are the slave side of a fresh pseudo-terminal, which
+// is its controlling terminal. The test keeps both sides, so it can still read the
+// terminal's mode when the program is gone.
+class on_a_terminal {
+public:
+    on_a_terminal(const std::string& name, const std::vector<std::string>& env, const std::function<void()>& in_child = {})
+        : name_(name) {
+        struct winsize size = {24, 80, 0, 0};
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+        tcgetattr(slave_, &before);
+        std::vector<std::string> entries = program_environment(env);
+        entries.emplace_back("TERM=xterm");
+        std::vector<char*> envp;
+        for (std::string& e : entries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string path = program_path(name);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
+            close(master_);
+            close(slave_);
+            start_as_from_a_shell();
+            if (in_child) in_child();
+            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+            execve(path.c_str(), argv, envp.data());
+            _exit(127);
+        }
+    }
+    ~on_a_terminal() {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+        close(slave_);
+    }
+
+    void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
+    void send(int sig) { kill(pid_, sig); }
+
+    // Reads what the program writes until `done` holds, the program ends or the time is
+    // up; false unless `done` held.
+    bool read_until(const std::function<bool()>& done) {
+        for (const long end = now_ms() + wait_limit_ms; now_ms() < end;) {
+            if (done()) return true;
+            if (!read_for(50)) return done();
+        }
+        return false;
+    }
+
+    // Reads for `ms`; false once the program has ended.
+    bool read_for(int ms) {
+        for (const long end = now_ms() + ms; now_ms() < end;) {
+            struct pollfd p = {master_, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+                char bytes[65536];
+                const ssize_t n = read(master_, bytes, sizeof bytes);
+                if (n > 0) output.append(bytes, size_t(n));
+            }
+            if (status_ < 0) {
+                int status;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                    signalled = WIFSIGNALED(status);
+                }
+            }
+            if (status_ >= 0) return false;
+        }
+        return true;
+    }
+
+    // Waits for the end, then takes the last of the output; the status as run_program's.
+    // A program still running after the wait limit is killed and fails the test.
+    int status() {
+        if (read_until([] { return false; }) || status_ < 0) {
+            ADD_FAILURE() << name_ << " did not end; it wrote:\n" << output.substr(0, 2000);
+            kill(pid_, SIGKILL);
+            while (read_for(20)) {}
+        }
+        for (struct pollfd p = {master_, POLLIN, 0}; poll(&p, 1, 50) > 0 && (p.revents & POLLIN);) {
+            char bytes[65536];
+            const ssize_t n = read(master_, bytes, sizeof bytes);
+            if (n <= 0) break;
+            output.append(bytes, size_t(n));
+        }
+        expect_no_sanitizer_report(name_, output);
+        return status_;
+    }
+
+    struct termios mode() const {
+        struct termios now;
+        tcgetattr(slave_, &now);
+        return now;
+    }
+    bool raw() const { return !(mode().c_lflag & ICANON); }
+
+    struct termios before;
+    std::string output;
+    bool signalled = false;  // ended by a signal, not by exit()
+
+private:
+    std::string name_;
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+bool same_mode(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// Every switch to the alternate screen, or hiding of the cursor, is undone later on.
+void expect_screen_given_back(const std::string& output) {
+    const auto given_back = [&](const char* taken, const char* back) {
+        const size_t t = output.rfind(taken);
+        return t == std::string::npos || (output.rfind(back) != std::string::npos && output.rfind(back) > t);
+    };
+    EXPECT_TRUE(given_back("\x1b[?1049h", "\x1b[?1049l")) << "the alternate screen is still on";
+    EXPECT_TRUE(given_back("\x1b[?25l", "\x1b[?25h")) << "the cursor is still hidden";
+}
+
+const std::string depth_question = "Глубина рекурсии";
+// Some 268 million lines: many seconds of drawing on any machine.
+const std::string long_figure = "1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
+
+struct phase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> env;  // besides the output file
+    // Brings the program to the phase; false if it never got there.
+    bool (*reach)(on_a_terminal& t, const std::string& folder);
+};
+
+const phase phases[] = {
+    {"dialogue", "gencurve", {},
+     [](on_a_terminal& t, const std::string&) {
+         t.read_until([&] { return t.output.find("(например, 4): ") != std::string::npos; });
+         t.type("4\n");
+         return t.read_until([&] { return t.output.find(depth_question) != std::string::npos; });
+     }},
+    {"long_drawing", "gencurve", {},
+     [](on_a_terminal& t, const std::string& folder) {
+         t.type(long_figure);
+         // The temporary file appears as graphics opens; a screen may take half a second
+         // to open before the drawing begins.
+         return t.read_until([&] { return !files_in(folder).empty(); }) && t.read_for(1500);
+     }},
+    {"key_wait_after_the_drawing", "gencurve", {"SELFSIM_DRIVER=terminal"},
+     [](on_a_terminal& t, const std::string&) {
+         t.type("4 2 3 0.45 0 0.5 0.45 0.55 0 1.0\n");
+         if (!t.read_until([&] { return t.raw() && t.output.find("\x1b[?1049h") != std::string::npos; }))
+             return false;
+         // The key wait begins once the finished picture is out and the terminal is quiet.
+         for (size_t had = 0; had != t.output.size();) {
+             had = t.output.size();
+             if (!t.read_for(700)) return false;
+         }
+         return true;
+     }},
+};
+
+TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
+    const struct { const char* name; int number; bool typed; } signals[] = {
+        {"SIGINT typed as Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}};
+    for (const phase& p : phases) {
+        for (const auto& sig : signals) {
+            SCOPED_TRACE(std::string(p.name) + ", " + sig.name);
+            const std::string folder = scratch_folder();
+            std::vector<std::string> env = p.env;
+            env.push_back("SELFSIM_OUTPUT=" + folder + "/figure.png");
+            on_a_terminal t(p.program, env);
+            if (!p.reach(t, folder)) {
+                ADD_FAILURE() << "the program never reached the phase; it wrote:\n" << t.output;
+                continue;
+            }
+            if (sig.typed)
+                t.type("\x03");
+            else
+                t.send(sig.number);
+            EXPECT_EQ(t.status(), 128 + sig.number);
+            EXPECT_TRUE(t.signalled) << "a script that ran the program would not see the signal";
+            EXPECT_TRUE(same_mode(t.mode(), t.before)) << "the terminal was left in another mode";
+            expect_screen_given_back(t.output);
+            EXPECT_EQ(files_in(folder), std::vector<std::string>{});
+        }
+    }
+}
+
+// Under nohup a hangup must not end the drawing: a signal ignored at the start stays so.
+TEST(signals, one_ignored_at_the_start_stays_ignored) {
+    const std::string folder = scratch_folder();
+    on_a_terminal t("gencurve", {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + folder + "/figure.png"},
+                    [] { signal(SIGHUP, SIG_IGN); });
+    t.type("1 12 3 0.45 0 0.5 0.45 0.55 0 1.0\n");  // some 17 million lines
+    ASSERT_TRUE(t.read_until([&] { return !files_in(folder).empty(); }));
+    t.send(SIGHUP);
+    EXPECT_EQ(t.status(), 0) << t.output;
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"figure.png"});
+}
+
+}  // namespace

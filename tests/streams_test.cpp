@@ -1,0 +1,60 @@
+// The program's own streams closed or broken. Standard output that cannot take the
+// dialogue ends the program at once with status 1 and a line on standard error; standard
+// input that is closed or unreadable is the end of input (status 1); a closed standard
+// error changes nothing else.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/run_program.h"
+
+namespace {
+
+const std::string example = "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+
+void put_on(int fd, const char* path, int flags) {
+    const int opened = open(path, flags);
+    dup2(opened, fd);
+    close(opened);
+}
+
+TEST(streams, closed_or_broken_streams_end_clearly) {
+    const struct {
+        const char* name;
+        std::string answers;
+        std::function<void()> in_child;
+        int status;
+        const char* err;  // a part of standard error
+    } cases[] = {
+        {"stdout_closed", example, [] { close(1); }, 1, "standard output: cannot write the dialogue: Bad file descriptor"},
+        {"stdout_a_broken_pipe", example,
+         [] {
+             int p[2];
+             if (pipe(p) != 0) return;
+             dup2(p[1], 1);
+             close(p[0]);  // no reader is left
+             close(p[1]);
+         },
+         1, "standard output: cannot write the dialogue: Broken pipe"},
+        {"stdout_a_full_device", example, [] { put_on(1, "/dev/full", O_WRONLY); }, 1,
+         "standard output: cannot write the dialogue: No space left on device"},
+        {"stdin_closed", "", [] { close(0); }, 1, "Ввод закончился"},
+        {"stdin_a_folder", "", [] { put_on(0, "/", O_RDONLY); }, 1, "Ввод закончился"},
+        {"stderr_closed", example, [] { close(2); }, 0, ""},
+        {"stderr_closed_at_the_end_of_input", "4 4", [] { close(2); }, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = scratch_folder() + "/figure.svg";
+        const program_run run = run_program("gencurve", c.answers, run_options{{"SELFSIM_OUTPUT=" + svg}, c.in_child});
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(svg_segments(read_file(svg)).size(), c.status == 0 ? 1024u : 0u) << c.name;
+        EXPECT_EQ(file_exists(svg), c.status == 0) << c.name;
+    }
+}
+
+}  // namespace
