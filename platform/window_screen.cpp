@@ -128,7 +128,10 @@ class sdl_window {
 public:
     sdl_window(int width, int height, mailbox& box) : width_(width), height_(height), box_(box) {}
     ~sdl_window() {
-        // SDL_Quit destroys the window and its renderer and texture.
+        // SDL_Quit destroys the window but not its renderer.
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
     }
     sdl_window(const sdl_window&) = delete;
@@ -149,10 +152,10 @@ public:
         int w, h;
         first_window_size(width_, height_, w, h);
         // Hidden until it has its renderer, which may make the window anew.
-        SDL_Window* window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                                              SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-        if (!window) return failure("cannot open a window", "check the display");
-        renderer_ = SDL_CreateRenderer(window, -1, 0);
+        window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        if (!window_) return failure("cannot open a window", "check the display");
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_) {
             SDL_RenderSetLogicalSize(renderer_, width_, height_);
             texture_ =
@@ -162,8 +165,8 @@ public:
             return failure(
                 "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
                 "set a smaller SELFSIM_SIZE");
-        SDL_ShowWindow(window);
-        events_ = event_descriptor(window);
+        SDL_ShowWindow(window_);
+        events_ = event_descriptor(window_);
         frame_.assign(size_t(width_) * size_t(height_), 0);
         upload();
         present();
@@ -256,6 +259,7 @@ private:
     const int width_, height_;
     mailbox& box_;
     int events_ = -1;
+    SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::vector<uint8_t> frame_;  // what the texture holds

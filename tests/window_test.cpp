@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -45,7 +46,7 @@ bool eventually(const std::function<bool()>& done, milliseconds timeout) {
     return true;
 }
 
-// A program started with the environment it would get from a clean shell plus `settings`,
+// A program started with the tests' environment for programs plus `settings`,
 // its standard input from `input_fd` (which it takes), its output kept in stdout and
 // stderr under `dir`.
 class program {
@@ -53,13 +54,7 @@ public:
     program(const std::vector<std::string>& argv, const std::vector<std::string>& settings, int input_fd,
             const fs::path& dir)
         : dir_(dir) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string_view v(*e);
-            if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("SELFSIM_"))
-                env.emplace_back(v);
-        }
-        env.insert(env.end(), settings.begin(), settings.end());
+        const std::vector<std::string> env = program_environment(settings);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, input_fd, 0);
@@ -195,6 +190,9 @@ bool type_key(const x_server& x, x_server::window w, const fs::path& dir) {
 class window : public testing::Test {
 protected:
     void SetUp() override {
+        // In the sanitized build: the graphics stack (D-Bus, the GL driver that SDL unloads)
+        // leaves allocations of its own behind at exit; leaks are looked for in every other run.
+        setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
         if (!x.installed()) GTEST_SKIP() << x.failure();
         ASSERT_EQ(x.failure(), "");
         dir = fresh_directory();
