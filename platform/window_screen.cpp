@@ -177,12 +177,20 @@ public:
     // events' descriptor and the mailbox's pipe once SDL's queue and Xlib's are empty.
     void run() {
         for (;;) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event))
-                if (!take(event)) {
-                    close();
-                    return;
+            // Presenting may read events into Xlib's queue, where poll() does not see them;
+            // so SDL pumps them over until a round brings none.
+            for (bool any = true; any;) {
+                any = false;
+                SDL_PumpEvents();
+                SDL_Event event;
+                while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                    any = true;
+                    if (!take(event)) {
+                        close();
+                        return;
+                    }
                 }
+            }
             struct pollfd fds[2] = {{box_.wake[0], POLLIN, 0}, {events_, POLLIN, 0}};
             while (poll(fds, events_ < 0 ? 1 : 2, events_ < 0 ? event_check_ms : -1) < 0 && errno == EINTR) {}
             char drained[64];
