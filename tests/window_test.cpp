@@ -1,0 +1,428 @@
+// The window screen as a user meets it: gencurve run with piped answers under a private
+// X server (Xvfb), its window read back through Xlib and compared with the PNG that the
+// same answers give, keys typed with xdotool, the window closed as a window manager does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/png_reader.h"
+#include "tests/run_program.h"
+#include "tests/x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+const char* const koch_answers = "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+// 4^13 = 67 million lines on the segment base: seconds of drawing.
+const char* const long_answers = "1\n13\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+// Xvfb's screen: 640x480 fits it once, 301x203 three times.
+const char* const screen_size = "1024x768x24";
+
+bool eventually(const std::function<bool()>& done, milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A program started with the tests' environment for programs plus `settings`,
+// its standard input from `input_fd` (which it takes), its output kept in stdout and
+// stderr under `dir`.
+class program {
+public:
+    program(const std::vector<std::string>& argv, const std::vector<std::string>& settings, int input_fd,
+            const fs::path& dir)
+        : dir_(dir) {
+        const std::vector<std::string> env = program_environment(settings);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, input_fd, 0);
+        const std::string out = dir / "stdout", err = dir / "stderr";
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned =
+            posix_spawnp(&pid_, argv[0].c_str(), &files, nullptr, pointers(argv).data(), pointers(env).data());
+        posix_spawn_file_actions_destroy(&files);
+        close(input_fd);
+        if (spawned != 0) pid_ = -1;
+    }
+    ~program() {
+        if (running()) kill(pid_, SIGKILL);
+        wait_for_exit(5s);
+    }
+    program(const program&) = delete;
+    program& operator=(const program&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() {
+        if (pid_ > 0 && !status_ && waitpid(pid_, &wait_status_, WNOHANG) == pid_) status_ = wait_status_;
+        return pid_ > 0 && !status_;
+    }
+    // The wait status, or none while it still runs after `timeout`.
+    std::optional<int> wait_for_exit(milliseconds timeout) {
+        eventually([this] { return !running(); }, timeout);
+        return status_;
+    }
+    std::string out() const { return read_file(dir_ / "stdout"); }
+    std::string err() const { return read_file(dir_ / "stderr"); }
+    // User and system time used so far, in clock ticks.
+    long cpu_ticks() const {
+        const std::string stat = read_file("/proc/" + std::to_string(pid_) + "/stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string skip;
+        for (int i = 3; i < 14; ++i) fields >> skip;
+        long user = 0, system = 0;
+        fields >> user >> system;
+        return user + system;
+    }
+
+private:
+    static std::vector<char*> pointers(const std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
+        p.push_back(nullptr);
+        return p;
+    }
+
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int wait_status_ = 0;
+    std::optional<int> status_;
+};
+
+bool exited_with(const std::optional<int>& status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// Standard input holding `text`, then its end.
+int piped(const std::string& text) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (write(fds[1], text.data(), text.size()) != ssize_t(text.size())) {}
+    close(fds[1]);
+    return fds[0];
+}
+
+rgb_image read_png(const fs::path& path) {
+    rgb_image img;
+    return read_png(path.string(), img) ? img : rgb_image{};
+}
+
+void write_png(const rgb_image& img, const fs::path& path) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t c : img.pixels) bytes.insert(bytes.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(img.width);
+    png.height = png_uint_32(img.height);
+    png.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr);
+}
+
+// "" when `shot` is `width` x `height` and shows `frame` at `zoom` in its middle (left
+// and top rounded down), black around it; else the first difference.
+uint32_t pixel(const rgb_image& img, int x, int y) { return img.pixels[size_t(y) * size_t(img.width) + size_t(x)]; }
+
+std::string difference(const rgb_image& shot, const rgb_image& frame, int zoom, int width, int height) {
+    std::ostringstream d;
+    if (shot.width != width || shot.height != height) {
+        d << "the picture is " << shot.width << "x" << shot.height << ", expected " << width << "x" << height;
+        return d.str();
+    }
+    const int left = (width - frame.width * zoom) / 2, top = (height - frame.height * zoom) / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int fx = x - left, fy = y - top;
+            const bool inside = fx >= 0 && fy >= 0 && fx < frame.width * zoom && fy < frame.height * zoom;
+            const uint32_t want = inside ? pixel(frame, fx / zoom, fy / zoom) : 0;
+            if (pixel(shot, x, y) != want) {
+                d << "pixel (" << x << ", " << y << ") is 0x" << std::hex << pixel(shot, x, y) << ", expected 0x"
+                  << want;
+                return d.str();
+            }
+        }
+    return "";
+}
+
+std::string same_picture(const rgb_image& written, const rgb_image& frame) {
+    return difference(written, frame, 1, frame.width, frame.height);
+}
+
+fs::path fresh_directory() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const fs::path dir = fs::path(testing::TempDir()) / "window_test" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir / "figure");
+    return dir;
+}
+
+// A key typed on the keyboard while the window has the focus.
+bool type_key(const x_server& x, x_server::window w, const fs::path& dir) {
+    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}, {x.setting()}, piped(""),
+                    dir);
+    return exited_with(xdotool.wait_for_exit(10s), 0);
+}
+
+class window : public testing::Test {
+protected:
+    void SetUp() override {
+        // In the sanitized build: the graphics stack (D-Bus, the GL driver that SDL unloads)
+        // leaves allocations of its own behind at exit; leaks are looked for in every other run.
+        setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
+        if (!x.installed()) GTEST_SKIP() << x.failure();
+        ASSERT_EQ(x.failure(), "");
+        dir = fresh_directory();
+    }
+
+    fs::path figure(const char* name) const { return dir / "figure" / name; }
+
+    // The PNG that the answers give with no screen: what the window must show.
+    rgb_image reference(const char* answers, std::vector<std::string> settings = {}) {
+        std::erase(settings, "SELFSIM_DRIVER=window");
+        settings.push_back("SELFSIM_DRIVER=none");
+        settings.push_back("SELFSIM_OUTPUT=" + (dir / "reference.png").string());
+        program run({program_path("gencurve")}, settings, piped(answers), dir);
+        EXPECT_TRUE(exited_with(run.wait_for_exit(60s), 0)) << run.err();
+        return read_png(dir / "reference.png");
+    }
+
+    std::string output_setting() const { return "SELFSIM_OUTPUT=" + figure("shown.png").string(); }
+
+    std::unique_ptr<program> start(const char* answers, std::vector<std::string> settings) {
+        settings.push_back(x.setting());
+        return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, piped(answers),
+                                         dir);
+    }
+
+    x_server::window wait_for_window() {
+        x_server::window w = 0;
+        eventually([&] { return (w = x.find("gencurve")) != 0; }, 10s);
+        return w;
+    }
+
+    // Waits until the window is `width` x `height` and shows `frame` at `zoom` in its
+    // middle; "" or the last difference, with the window's picture saved beside the test's files.
+    std::string shows(x_server::window w, const rgb_image& frame, int zoom, int width, int height) {
+        std::string last;
+        rgb_image shot;
+        if (eventually(
+                [&] {
+                    shot = x.grab(w);
+                    last = difference(shot, frame, zoom, width, height);
+                    return last.empty();
+                },
+                10s))
+            return "";
+        write_png(shot, dir / "window.png");
+        return last + " (the window is in " + (dir / "window.png").string() + ")";
+    }
+
+    bool shows_some_white(x_server::window w) const {
+        const rgb_image shot = x.grab(w);
+        return std::find(shot.pixels.begin(), shot.pixels.end(), 0xffffffu) != shot.pixels.end();
+    }
+
+    bool figure_folder_empty() const { return fs::is_empty(dir / "figure"); }
+
+    x_server x{screen_size};
+    fs::path dir;
+};
+
+// A case of a table prints as its name.
+template <class table_case>
+requires requires(table_case c) { c.name; }
+void PrintTo(const table_case& c, std::ostream* out) { *out << c.name; }
+
+struct zoom_case {
+    const char* name;
+    std::vector<std::string> settings;
+    int zoom;
+};
+
+class window_zoom : public window, public testing::WithParamInterface<zoom_case> {};
+
+TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
+    const rgb_image frame = reference(koch_answers, GetParam().settings);
+    ASSERT_GT(frame.width, 0);
+    std::vector<std::string> settings = GetParam().settings;
+    settings.push_back(output_setting());
+    auto run = start(koch_answers, settings);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    const int zoom = GetParam().zoom;
+    EXPECT_EQ(shows(w, frame, zoom, frame.width * zoom, frame.height * zoom), "");
+
+    const long before = run->cpu_ticks();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LE(run->cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 20) << "the wait for a key spins";
+
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_EQ(x.find("gencurve"), 0u);
+    const rgb_image written = read_png(figure("shown.png"));
+    EXPECT_EQ(same_picture(written, frame), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_zoom,
+    testing::Values(zoom_case{"detected_640x480_once", {}, 1},
+                    // Odd sides on both axes catch a swapped or rounded zoom.
+                    zoom_case{"forced_301x203_three_times", {"SELFSIM_DRIVER=window", "SELFSIM_SIZE=301x203"}, 3}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(window, scales_and_letterboxes_when_resized) {
+    const std::vector<std::string> size = {"SELFSIM_SIZE=301x203"};
+    const rgb_image frame = reference(koch_answers, size);
+    auto run = start(koch_answers, size);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_EQ(shows(w, frame, 3, 903, 609), "");
+    struct size_case {
+        int width, height, zoom;
+    };
+    for (const size_case c : {size_case{1000, 609, 3}, size_case{903, 700, 3}, size_case{602, 700, 2}}) {
+        x.resize(w, unsigned(c.width), unsigned(c.height));
+        EXPECT_EQ(shows(w, frame, c.zoom, c.width, c.height), "");
+    }
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+}
+
+TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
+    auto run = start(long_answers, {output_setting()});
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
+    ASSERT_TRUE(type_key(x, w, dir));
+    ASSERT_TRUE(run->running()) << "the drawing ended before the key";
+    EXPECT_TRUE(exited_with(run->wait_for_exit(60s), 0)) << run->err();
+    EXPECT_TRUE(fs::exists(figure("shown.png")));
+}
+
+struct interruption {
+    const char* name;
+    bool with_file;
+    std::function<void(const x_server&, x_server::window, pid_t)> act;
+    int status;
+};
+
+// Ended with `status`, or by the signal that a status above 128 stands for, as a shell
+// tells them apart: not at all.
+bool ended_with(const std::optional<int>& status, int code) {
+    return exited_with(status, code) ||
+           (code > 128 && status && WIFSIGNALED(*status) && WTERMSIG(*status) == code - 128);
+}
+
+class window_interrupted : public window, public testing::WithParamInterface<interruption> {};
+
+TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
+    auto run = start(long_answers, GetParam().with_file ? std::vector{output_setting()} : std::vector<std::string>{});
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
+    ASSERT_TRUE(run->running());
+    GetParam().act(x, w, run->pid());
+    EXPECT_TRUE(ended_with(run->wait_for_exit(1s), GetParam().status)) << run->err();
+    EXPECT_TRUE(figure_folder_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_interrupted,
+    testing::Values(
+        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
+        // No handler of the platform's is there yet, and SDL's own would turn
+        // Ctrl-C into a quiet close with status 0.
+        interruption{"ctrl_c_without_a_file", false,
+                     [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
+    [](const auto& info) { return info.param.name; });
+
+struct wait_ending {
+    const char* name;
+    bool stdin_is_terminal;
+    std::function<void(const x_server&, x_server::window, int terminal)> act;
+};
+
+class window_wait : public window, public testing::WithParamInterface<wait_ending> {};
+
+TEST_P(window_wait, ends_and_writes_the_figure) {
+    const rgb_image frame = reference(koch_answers);
+    int input = piped(koch_answers), terminal = -1;
+    if (GetParam().stdin_is_terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        input = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        ASSERT_EQ(write(terminal, koch_answers, strlen(koch_answers)), ssize_t(strlen(koch_answers)));
+    }
+    auto run = std::make_unique<program>(std::vector<std::string>{program_path("gencurve")},
+                                         std::vector<std::string>{x.setting(), output_setting()}, input, dir);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    EXPECT_EQ(shows(w, frame, 1, frame.width, frame.height), "");
+    GetParam().act(x, w, terminal);
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_EQ(x.find("gencurve"), 0u);
+    EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
+    if (terminal >= 0) close(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, window_wait,
+                         testing::Values(wait_ending{"key_in_the_terminal", true,
+                                                     [](const x_server&, x_server::window, int terminal) {
+                                                         // The reader may start a moment after the window shows.
+                                                         std::this_thread::sleep_for(200ms);
+                                                         ASSERT_EQ(write(terminal, "x", 1), 1);
+                                                     }},
+                                         wait_ending{
+                                             "window_closed", false,
+                                             [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(window_without_display, forced_fails_the_start) {
+    const fs::path dir = fresh_directory();
+    program run({program_path("gencurve")},
+                {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers),
+                dir);
+    EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 1));
+    EXPECT_NE(run.out().find("\nГрафика не инициализирована!\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: no display"), std::string::npos) << run.err();
+    EXPECT_TRUE(fs::is_empty(dir / "figure"));
+}
+
+TEST(window_without_display, detection_goes_on_without_a_window) {
+    const fs::path dir = fresh_directory();
+    program run({program_path("gencurve")}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
+                piped(koch_answers), dir);
+    EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
+    EXPECT_EQ(run.err(), "");
+    EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "tests/x_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+constexpr int start_timeout_ms = 10000;
+
+// Windows come and go and change size under the tests' feet: a request about one that
+// changed fails, and the tests look again, where Xlib's default would end the process.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+std::optional<std::string> on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string file = (std::filesystem::path(dir) / name).string();
+        if (access(file.c_str(), X_OK) == 0) return file;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+x_server::x_server(const char* screen_size) {
+    const auto xvfb = on_path("Xvfb");
+    if (!xvfb) {
+        failure_ = "Xvfb is not installed: scripts/bootstrap test installs it";
+        return;
+    }
+    installed_ = true;
+    failure_ = "Xvfb did not start";
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(ready[1], 3);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execl(xvfb->c_str(), "Xvfb", "-displayfd", "3", "-screen", "0", screen_size, "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    // Xvfb writes its display number and a line break once it accepts clients.
+    std::string number;
+    struct pollfd p = {ready[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, start_timeout_ms) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (number.empty() || !(display_ = XOpenDisplay((":" + number).c_str()))) return;
+    XSetErrorHandler(ignore_error);
+    name_ = ":" + number;
+    failure_.clear();
+}
+
+x_server::~x_server() {
+    if (display_) XCloseDisplay(display_);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+x_server::window x_server::find(const char* title) const {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    window found = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        // SDL gives the name as UTF8_STRING, which XFetchName does not read.
+        XTextProperty name = {};
+        XWindowAttributes a;
+        if (XGetWMName(display_, children[i], &name) && name.value &&
+            std::string(reinterpret_cast<char*>(name.value), name.nitems) == title &&
+            XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+        if (name.value) XFree(name.value);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+rgb_image x_server::grab(window w) const {
+    rgb_image shot;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, w, &a)) return shot;
+    XImage* x = XGetImage(display_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!x) return shot;
+    shot.width = a.width;
+    shot.height = a.height;
+    for (int y = 0; y < a.height; ++y)
+        for (int px = 0; px < a.width; ++px) shot.pixels.push_back(uint32_t(XGetPixel(x, px, y)) & 0xffffff);
+    XDestroyImage(x);
+    return shot;
+}
+
+void x_server::resize(window w, unsigned width, unsigned height) const {
+    XMoveResizeWindow(display_, w, 0, 0, width, height);
+    XFlush(display_);
+}
+
+void x_server::ask_to_close(window w) const {
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XFlush(display_);
+}
