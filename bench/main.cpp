@@ -20,6 +20,7 @@
 #include "bench/segments.h"
 #include "bench/table.h"
 #include "bench/textbook_line.h"
+#include "bench/window_case.h"
 #include "platform/png_writer.h"
 #include "platform/rasterizer.h"
 #include "platform/svg_writer.h"
@@ -29,12 +30,13 @@ namespace {
 constexpr int repetitions = 9;
 constexpr int program_repetitions = 11;  // whole programs vary most from run to run
 constexpr int slow_repetitions = 3;  // peers' cases of several seconds an iteration
+constexpr int window_repetitions = 5;  // 10^8 lines, twice
 constexpr double min_seconds = 0.2;
 constexpr uint8_t white = 15;
 
-// The gencurve example: a square of four edges, the generator with one spike.
-std::string gencurve_answers(int depth) {
-    return "4\n" + std::to_string(depth) + "\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+// The gencurve example: the generator with one spike on a square, or on another polygon.
+std::string gencurve_answers(int depth, int edges = 4) {
+    return std::to_string(edges) + "\n" + std::to_string(depth) + "\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
 }
 
 struct workspace {
@@ -139,6 +141,44 @@ void add_program(const std::string& name, const std::string& program, const std:
             }
         })
         ->Repetitions(program_repetitions)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// A program in a window against the same with no screen, in turns, each run once an
+// iteration: the CPU time of the window run's drawing thread as the iteration's time; the
+// other run's, the window run's in all threads, and when the window and its first frame
+// showed, as counters.
+void add_window(const std::string& name, const x_server& x, const std::string& program, const std::string& input,
+                const std::vector<std::string>& env) {
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=, &x](benchmark::State& state) {
+            if (!x.failure().empty()) {
+                state.SkipWithError(x.failure().c_str());
+                return;
+            }
+            for (auto _ : state) {
+                const window_run shown = run_in_window(x, program, "gencurve", input, env);
+                std::vector<std::string> none = env;
+                none.push_back("SELFSIM_DRIVER=none");
+                const child_run hidden = run_child(program, input, none);
+                if (shown.status != 0 || hidden.status != 0 || shown.first_frame_seconds < 0) {
+                    state.SkipWithError((name + ": a run ended with status " +
+                                         std::to_string(std::max(shown.status, hidden.status)) +
+                                         (shown.first_frame_seconds < 0 ? ", no frame seen" : ""))
+                                            .c_str());
+                    break;
+                }
+                state.SetIterationTime(shown.drawing_seconds);
+                state.counters["floor_seconds"] = hidden.cpu_seconds;
+                state.counters["all_threads_seconds"] = shown.all_seconds;
+                state.counters["window_seconds"] = shown.window_seconds;
+                state.counters["first_frame_seconds"] = shown.first_frame_seconds;
+            }
+        })
+        ->Repetitions(window_repetitions)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -267,6 +307,11 @@ int main(int argc, char** argv) {
             peer_reps);
     }
 
+    // The gencurve example on a hexagon at depth 12: 6 x 4^12, about 10^8 lines.
+    const x_server x("800x600x24");
+    const double window_lines = 6 * std::pow(4.0, 12);
+    add_window("w6/gencurve", x, SELFSIM_BIN_DIR "/gencurve", gencurve_answers(12, 6), {png});
+
     median_collector medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
     std::fclose(null);
@@ -315,6 +360,28 @@ int main(int argc, char** argv) {
                         {{"cairo", "w5/svg/" + s + "/cairo"}}});
     }
 
+    rows.push_back({"6 window, gencurve 6-gon depth 12",
+                    "Mlines/s",
+                    window_lines,
+                    "w6/gencurve",
+                    {{"none", "w6/gencurve", 0, "floor_seconds"}},
+                    0,
+                    0.05,
+                    0,
+                    150});
+
+    if (!std::isnan(medians.median_seconds("w6/gencurve"))) {
+        char window[240];
+        std::snprintf(
+            window, sizeof window,
+            "6 window: the window showed %.0f ms after the answers; its run took %.2f s of CPU in all threads "
+            "(the window's and its renderer's too), %.2f s in the drawing thread, the run with no screen %.2f s",
+            medians.median_counter("w6/gencurve", "window_seconds") * 1e3,
+            medians.median_counter("w6/gencurve", "all_threads_seconds"), medians.median_seconds("w6/gencurve"),
+            medians.median_counter("w6/gencurve", "floor_seconds"));
+        notes.push_back(window);
+    }
+
     // Peak memory: the same at depth 5 and 11, and the framebuffer plus a few MiB.
     const auto peak = [&](int depth, int width, int height) {
         return run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(depth),
@@ -330,7 +397,6 @@ int main(int argc, char** argv) {
                   "on 8192x8192 (a 64 MiB framebuffer): %s",
                   shallow, deep, deep_big, memory_met ? "met" : "MISSED");
     notes.push_back(memory);
-    notes.push_back("6 window progressive display: pending, the window screen is not in this build");
 
     std::printf(
         "medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192), all in one shuffled "

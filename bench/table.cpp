@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-const std::vector<std::string> peer_columns = {"textbook", "cairo", "sdl2", "floor"};
+const std::vector<std::string> peer_columns = {"textbook", "cairo", "sdl2", "floor", "none"};
 
 namespace {
 
@@ -42,12 +42,12 @@ void print_table(const median_collector& m, const std::vector<table_row>& rows) 
                     met = false;
                     continue;
                 }
-                if (c == "floor") {
+                if (c == "floor" || c == "none") {
                     const double added = (p.counter.empty() ? ours / s : m.median_ratio(p.benchmark, p.counter)) - 1;
                     cell = rate(r.items / s / 1e6) + format(" %+5.0f%%", added * 100);
                     if (r.most_added > 0)
-                        aim(added <= r.most_added,
-                            format("drawing %+.0f%% <= +%.0f%%", added * 100, r.most_added * 100));
+                        aim(added <= r.most_added, std::string(c == "floor" ? "drawing" : "window") +
+                                                       format(" %+.0f%% <= +%.0f%%", added * 100, r.most_added * 100));
                     if (r.most_floor_ns > 0) {
                         const double ns = s / r.items * 1e9;
                         aim(ns <= r.most_floor_ns, format("floor %.1f ns/line <= %.0f", ns, r.most_floor_ns));
@@ -61,6 +61,10 @@ void print_table(const median_collector& m, const std::vector<table_row>& rows) 
             std::printf(" %16s", cell.c_str());
         }
         if (r.most_ms > 0) aim(ours * 1e3 <= r.most_ms, format("%.1f ms <= %.0f ms", ours * 1e3, r.most_ms));
+        if (r.most_first_frame_ms > 0) {
+            const double ms = m.median_counter(r.ours, "first_frame_seconds") * 1e3;
+            aim(ms <= r.most_first_frame_ms, format("first frame %.0f ms <= %.0f ms", ms, r.most_first_frame_ms));
+        }
         std::printf("  %s%s\n", target.empty() ? "" : (met ? "met: " : "MISSED: "), target.c_str());
         for (const std::string& name : [&] {
                  std::vector<std::string> names = {r.ours};

@@ -25,11 +25,15 @@ struct table_row {
     std::string ours;
     std::vector<peer_case> peers;
     double most_ms = 0;  // a bound on our median time
-    double most_added = 0;  // whole programs: the most time drawing adds to the floor, a share
-    double most_floor_ns = 0;  // whole programs: the most floor time a line
+    // Whole programs: the most time that drawing adds to the floor, or the window to a run
+    // with no screen, as a share; the most floor time a line; the latest first frame.
+    double most_added = 0;
+    double most_floor_ns = 0;
+    double most_first_frame_ms = 0;
 };
 
-// The columns, in order; "floor" is a whole program's recursion over a line that does nothing.
+// The columns, in order. "floor" is a whole program's recursion and mapping over a line
+// that does nothing; "none" the program with no screen, beside the same in a window.
 extern const std::vector<std::string> peer_columns;
 
 // Prints the table to standard output: rates, ratios, and each row's target met or missed.

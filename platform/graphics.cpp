@@ -37,8 +37,10 @@ struct graphics_state {
     uint32_t current = 0;
     unsigned lines_until_update = lines_per_screen_update;
     // The framebuffer when nothing but it takes the lines (no SVG, no screen), else null:
-    // then line() has nothing to decide.
+    // then line() has nothing to decide. Else, the framebuffer when a screen shows it and
+    // there is no SVG: then line() has only the screen's count to keep.
     framebuffer* lines_only = nullptr;
+    framebuffer* lines_shown = nullptr;
 };
 
 graphics_state g;
@@ -57,22 +59,26 @@ const platform_settings& settings() {
 }
 
 void release() {
-    g.lines_only = nullptr;
+    g.lines_only = g.lines_shown = nullptr;
     g.svg.reset();
     g.file.discard();
     g.screen.reset();
     g.fb.reset();
 }
 
-// A line with an SVG or a screen to feed besides the framebuffer; out of line() so that
-// the common case saves no registers for it.
+// Every few thousand lines the screen sees the growing figure.
+void count_for_screen() {
+    if (--g.lines_until_update != 0) return;
+    g.lines_until_update = lines_per_screen_update;
+    g.screen->drawing(*g.fb);
+}
+
+// A line with an SVG to feed besides the framebuffer; out of line() so that the common
+// cases save no registers for it.
 [[gnu::noinline]] void line_to_all(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     draw_line(*g.fb, x1, y1, x2, y2, drawing_colour);
-    if (g.svg) g.svg->segment(x1, y1, x2, y2);
-    if (g.screen && --g.lines_until_update == 0) {
-        g.lines_until_update = lines_per_screen_update;
-        g.screen->drawing(*g.fb);
-    }
+    g.svg->segment(x1, y1, x2, y2);
+    if (g.screen) count_for_screen();
 }
 
 }  // namespace
@@ -124,6 +130,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     }
     if (s.format == output_format::svg) g.svg.emplace(g.file.stream(), s.width, s.height);
     g.lines_only = g.svg || g.screen ? nullptr : g.fb.get();
+    g.lines_shown = g.svg || !g.screen ? nullptr : g.fb.get();
     g.current = 0;
 }
 
@@ -146,10 +153,14 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
 void moveto(int16_t x, int16_t y) { g.current = uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (g.lines_only)
+    if (g.lines_only) {
         draw_line(*g.lines_only, x1, y1, x2, y2, drawing_colour);
-    else if (g.fb)
+    } else if (g.lines_shown) {
+        draw_line(*g.lines_shown, x1, y1, x2, y2, drawing_colour);
+        count_for_screen();
+    } else if (g.fb) {
         line_to_all(x1, y1, x2, y2);
+    }
 }
 
 void closegraph() {
