@@ -105,6 +105,12 @@ pixel_check check_pixels(int w, int h, const segment_list& segments) {
     return check;
 }
 
+std::string format_note(const char* f, double a, double b = 0) {
+    char text[240];
+    std::snprintf(text, sizeof text, f, a, b);
+    return text;
+}
+
 using body = std::function<void(benchmark::State&)>;
 
 void add(const std::string& name, body run, int reps = repetitions) {
@@ -382,26 +388,52 @@ int main(int argc, char** argv) {
         notes.push_back(window);
     }
 
-    // Peak memory: the same at depth 5 and 11, and the framebuffer plus a few MiB.
+    // Start-up, a part of every whole program's time: the program and its floor at depth 0.
+    const auto startup_ms = [&](const std::string& path, const std::vector<std::string>& env) {
+        std::vector<double> ms;
+        for (int i = 0; i < program_repetitions; ++i)
+            ms.push_back(run_child(path, gencurve_answers(0), env).cpu_seconds * 1e3);
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    const double program_startup = startup_ms(SELFSIM_BIN_DIR "/gencurve", {"SELFSIM_DRIVER=none", png}),
+                 floor_startup = startup_ms(SELFSIM_BENCH_DIR "/gencurve_floor", {});
+    std::string startup = format_note(
+        "start-up: gencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms (the programs load the window's SDL2 "
+        "and its libraries); beyond that difference, drawing adds",
+        program_startup, floor_startup);
+    for (const program_case& p : programs) {
+        const std::string name = "w4/" + std::string(p.name);
+        const double beyond = (medians.median_seconds(name) - (program_startup - floor_startup) * 1e-3) /
+                              medians.median_counter(name, "floor_seconds");
+        startup += format_note(&p == &programs.front() ? " %+.0f%% to " : ", %+.0f%% to ", (beyond - 1) * 100) + p.name;
+    }
+    notes.push_back(startup);
+
+    // Peak memory: the same at depth 5 and 11, and beyond the framebuffer the same on a
+    // screen 218 times as large.
     const auto peak = [&](int depth, int width, int height) {
         return run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(depth),
                          {"SELFSIM_DRIVER=none", png, size_setting(width, height)})
                    .peak_kib /
                1024.0;
     };
+    const double mib = 1024.0 * 1024.0, small_fb_mib = double(w) * h / mib, big_fb_mib = double(big) * big / mib;
     const double shallow = peak(5, w, h), deep = peak(11, w, h), deep_big = peak(11, big, big);
-    const bool memory_met = deep - shallow <= 1 && deep_big - 64 <= 8 && deep <= 8;
-    char memory[200];
+    const bool memory_met =
+        std::abs(deep - shallow) <= 1 && std::abs((deep_big - big_fb_mib) - (deep - small_fb_mib)) <= 1;
+    char memory[240];
     std::snprintf(memory, sizeof memory,
-                  "peak resident size of gencurve: %.1f MiB at depth 5, %.1f MiB at depth 11, %.1f MiB at depth 11 "
-                  "on 8192x8192 (a 64 MiB framebuffer): %s",
-                  shallow, deep, deep_big, memory_met ? "met" : "MISSED");
+                  "peak resident size of gencurve: %.1f MiB at depth 5, %.1f MiB at depth 11, %.1f MiB at depth 11 on "
+                  "8192x8192; beyond the framebuffer %.1f and %.1f MiB (code and shared libraries): %s",
+                  shallow, deep, deep_big, deep - small_fb_mib, deep_big - big_fb_mib, memory_met ? "met" : "MISSED");
     notes.push_back(memory);
 
     std::printf(
-        "medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192), all in one shuffled "
-        "run;\na peer's cell: its rate, then ours / its; the floor's: its rate, then the time drawing adds\n",
-        repetitions, program_repetitions, slow_repetitions);
+        "medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192, %d for the window), all in one "
+        "shuffled run;\na peer's cell: its rate, then ours / its; the floor's and none's: its rate, then the time "
+        "that drawing, or the window, adds\n",
+        repetitions, program_repetitions, slow_repetitions, window_repetitions);
     print_table(medians, rows);
     for (const std::string& n : notes) std::printf("%s\n", n.c_str());
     return same ? 0 : 1;
