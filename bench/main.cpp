@@ -404,8 +404,7 @@ int main(int argc, char** argv) {
         program_startup, floor_startup);
     for (const program_case& p : programs) {
         const std::string name = "w4/" + std::string(p.name);
-        const double beyond = (medians.median_seconds(name) - (program_startup - floor_startup) * 1e-3) /
-                              medians.median_counter(name, "floor_seconds");
+        const double beyond = medians.median_ratio(name, "floor_seconds", (program_startup - floor_startup) * 1e-3);
         startup += format_note(&p == &programs.front() ? " %+.0f%% to " : ", %+.0f%% to ", (beyond - 1) * 100) + p.name;
     }
     notes.push_back(startup);

@@ -37,8 +37,8 @@ double median_collector::median_counter(const std::string& name, const std::stri
     return median_of(name, [&](const repetition& r) { return r.counters.at(counter); });
 }
 
-double median_collector::median_ratio(const std::string& name, const std::string& counter) const {
-    return median_of(name, [&](const repetition& r) { return r.seconds / r.counters.at(counter); });
+double median_collector::median_ratio(const std::string& name, const std::string& counter, double less) const {
+    return median_of(name, [&](const repetition& r) { return (r.seconds - less) / r.counters.at(counter); });
 }
 
 std::string median_collector::error(const std::string& name) const {

@@ -16,8 +16,9 @@ public:
     // Each is NaN when the benchmark failed or did not run; then error() says why.
     double median_seconds(const std::string& name) const;
     double median_counter(const std::string& name, const std::string& counter) const;
-    // The median over repetitions of seconds / counter: a ratio taken in the same repetition.
-    double median_ratio(const std::string& name, const std::string& counter) const;
+    // The median over repetitions of (seconds - less) / counter: a ratio taken in the same
+    // repetition.
+    double median_ratio(const std::string& name, const std::string& counter, double less = 0) const;
     std::string error(const std::string& name) const;
 
 private:
