@@ -159,14 +159,8 @@ TEST(gencurve, figures_over_a_billion_lines_ask_for_a_smaller_depth) {
 }
 
 TEST(gencurve, end_of_input_at_any_question_ends_with_status_1_and_no_file) {
-    for (const char* answers : {"", "4\n", "4 4", "4 4 3\n0.45 0 0.5", "4 4 3 0.45 0 0.5 0.45 0.55 0\n", "4 4 0 \n"}) {
-        const std::string folder = scratch_folder();
-        const program_run run = run_program("gencurve", answers, {"SELFSIM_OUTPUT=" + folder + "/f.svg"});
-        EXPECT_EQ(run.status, 1) << '"' << answers << '"';
-        EXPECT_NE(run.err.find("Ввод закончился"), std::string::npos) << answers;
-        EXPECT_EQ(run.out.find("Графика"), std::string::npos) << answers;
-        EXPECT_FALSE(file_exists(folder + "/f.svg")) << answers;
-    }
+    for (const char* answers : {"", "4\n", "4 4", "4 4 3\n0.45 0 0.5", "4 4 3 0.45 0 0.5 0.45 0.55 0\n", "4 4 0 \n"})
+        expect_end_of_input("gencurve", answers);
 }
 
 TEST(gencurve, graphics_start_failures_give_the_message_a_reason_and_status_1) {

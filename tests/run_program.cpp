@@ -194,3 +194,12 @@ drawing draw_svg(const std::string& name, const std::string& input, std::vector<
     d.segments = svg_segments(read_file(svg));
     return d;
 }
+
+void expect_end_of_input(const std::string& name, const std::string& answers) {
+    const std::string folder = scratch_folder();
+    const program_run run = run_program(name, answers, {"SELFSIM_OUTPUT=" + folder + "/f.svg"});
+    EXPECT_EQ(run.status, 1) << '"' << answers << '"';
+    EXPECT_NE(run.err.find("Ввод закончился"), std::string::npos) << answers;
+    EXPECT_EQ(run.out.find("Графика"), std::string::npos) << answers;
+    EXPECT_FALSE(file_exists(folder + "/f.svg")) << answers;
+}

@@ -31,6 +31,10 @@ void start_as_from_a_shell();
 void expect_no_sanitizer_report(const std::string& name, const std::string& err);
 
 std::string program_path(const std::string& name);
+
+// Checks that the answers, which stop before the dialogue is done, end the program with
+// status 1, the end-of-input message, no graphics and no file.
+void expect_end_of_input(const std::string& name, const std::string& answers);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 // A fresh empty folder for one test's files.

@@ -79,14 +79,8 @@ TEST(sqcurve, largest_depth_within_the_bound_is_accepted) {
 }
 
 TEST(sqcurve, end_of_input_at_any_question_ends_with_status_1_and_no_file) {
-    for (const char* answers : {"", "5\n", "5 ", "0\n", "17\n", "5 1\n", "2 -1 "}) {
-        const std::string folder = scratch_folder();
-        const program_run run = run_program("sqcurve", answers, {"SELFSIM_OUTPUT=" + folder + "/f.svg"});
-        EXPECT_EQ(run.status, 1) << '"' << answers << '"';
-        EXPECT_NE(run.err.find("Ввод закончился"), std::string::npos) << answers;
-        EXPECT_EQ(run.out.find("Графика"), std::string::npos) << answers;
-        EXPECT_FALSE(file_exists(folder + "/f.svg")) << answers;
-    }
+    for (const char* answers : {"", "5\n", "5 ", "0\n", "17\n", "5 1\n", "2 -1 "})
+        expect_end_of_input("sqcurve", answers);
 }
 
 }  // namespace

@@ -64,14 +64,8 @@ TEST(triangle, largest_depth_within_the_bound_is_accepted) {
 }
 
 TEST(triangle, end_of_input_ends_with_status_1_and_no_file) {
-    for (const char* answers : {"", "\n \n", "seven\n", "19\n"}) {
-        const std::string folder = scratch_folder();
-        const program_run run = run_program("triangle", answers, {"SELFSIM_OUTPUT=" + folder + "/f.svg"});
-        EXPECT_EQ(run.status, 1) << '"' << answers << '"';
-        EXPECT_NE(run.err.find("Ввод закончился"), std::string::npos) << answers;
-        EXPECT_EQ(run.out.find("Графика"), std::string::npos) << answers;
-        EXPECT_FALSE(file_exists(folder + "/f.svg")) << answers;
-    }
+    for (const char* answers : {"", "\n \n", "seven\n", "19\n"})
+        expect_end_of_input("triangle", answers);
 }
 
 }  // namespace
