@@ -187,7 +187,14 @@ bool shows_braille(const std::vector<std::string>& screen) {
 void answer_and_wait_for_the_figure(tmux_pane& pane, const dialogue& d) {
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find(d.first_question) != std::string::npos; }))
         << joined(pane.screen());
-    for (const std::string& line : d.answers) pane.type_line(line);
+    // The last answer waits for its question, so that its echo follows the question on
+    // screen however slowly the program reaches it.
+    for (size_t i = 0; i + 1 < d.answers.size(); ++i) pane.type_line(d.answers[i]);
+    const std::string last = d.answers.back(), line = d.last_answer_line;
+    const std::string question = line.substr(0, line.size() - last.size() - 1);
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find(question) != std::string::npos; }))
+        << joined(pane.screen());
+    pane.type_line(last);
     ASSERT_TRUE(pane.wait_until([&] { return pane.format("#{alternate_on}") == "1" && shows_braille(pane.screen()); }))
         << joined(pane.screen());
 }
