@@ -1,5 +1,6 @@
 #include "gencurve/generator_curve.h"
 
+#include "screen/extended_precision.h"
 #include "screen/world.h"
 
 int16_t segment_count = 0;
@@ -7,7 +8,6 @@ float generator_x[generator_size];
 float generator_y[generator_size];
 
 void draw_generator_curve(float x1, float y1, float x2, float y2, int16_t depth) {
-    using extended = long double;
     const float dx = float(extended(x2) - x1);
     const float dy = float(extended(y2) - y1);
     if (depth == 0) {
@@ -15,18 +15,8 @@ void draw_generator_curve(float x1, float y1, float x2, float y2, int16_t depth)
         world_lineto(x2, y2);
         return;
     }
-    // The edge as the loop reads it: volatile, so that each product and sum takes the float
-    // from memory instead of a widened copy that the compiler would keep in an 80-bit stack
-    // slot, slow to load on the x87. The values and the arithmetic are the same. Under the
-    // sanitizers, which guard such a copy in every frame, the deepest recursion (depth
-    // 32767 with no points) would not fit the stack, and speed is not the point there.
-#ifdef SELFSIM_SANITIZED
-    const struct {
-#else
-    const volatile struct {
-#endif
-        float x, y, dx, dy;
-    } edge = {x1, y1, dx, dy};
+    // Read from memory by each product, not kept widened on the x87 stack (docs/design.md).
+    const READ_FROM_MEMORY struct { float x, y, dx, dy; } edge = {x1, y1, dx, dy};
     float px = x1, py = y1;
     for (int i = 1; i <= segment_count; ++i) {
         const float qx = px, qy = py;

@@ -7,11 +7,10 @@
 #include "platform/console.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
+#include "screen/extended_precision.h"
 #include "screen/world.h"
 
 namespace {
-
-using extended = long double;
 
 constexpr auto base_question = cp866(
     "\nВведите 1, если в качестве базы берется горизонтальный отрезок.\n"

@@ -80,8 +80,7 @@ answer read_integer(int16_t least, int16_t most, int16_t& value) {
         return answer::accepted;
     }
     char complaint[96];
-    std::snprintf(complaint, sizeof complaint, cp866("Ошибка: нужно целое число от %d до %d.\n").c_str(), least,
-                  most);
+    std::snprintf(complaint, sizeof complaint, cp866("Ошибка: нужно целое число от %d до %d.\n").c_str(), least, most);
     return refused(complaint);
 }
 

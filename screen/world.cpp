@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "screen/extended_precision.h"
 
 int16_t max_x, max_y;
 int16_t pen_x, pen_y;
@@ -15,8 +16,6 @@ float scale_x, scale_y;
 
 namespace {
 
-using extended = long double;
-
 constexpr auto no_graphics_message = cp866("\nГрафика не инициализирована!\n");
 
 [[noreturn]] void give_up_graphics() {
@@ -24,20 +23,9 @@ constexpr auto no_graphics_message = cp866("\nГрафика не инициал
     std::exit(1);
 }
 
-// v * scale + 0.5 evaluated in long double and truncated toward zero, or -2^63 where that
-// has no 64-bit integer (NaN, infinities, magnitudes from 2^63), as the x87 gives it.
-//
-// The same integer comes cheaper, without the x87's change of rounding mode, from doubles:
-// v and scale have 24-bit significands, so p = v * scale has at most 48 significant bits
-// and is exact in a double. Let 2^e <= |p| < 2^(e+1); p is a multiple of 2^(e-47).
-//  - 2^-5 <= |p| < 2^51 (-5 <= e <= 50): p + 0.5 is a multiple of 2^min(e-47, -1) below
-//    2^52 if e >= 46, below 2^(e+2) if -1 <= e < 46, below 1 if e < -1: at most 53
-//    significant bits in each case, so the double sum is exact, equal to the long double
-//    sum, and both truncate to the same integer.
-//  - |p| < 2^-5: p + 0.5 lies in (15/32, 17/32); rounding to nearest is monotone and keeps
-//    those bounds, so both sums lie in [15/32, 17/32] and truncate to 0.
-// Outside that (|p| >= 2^51, NaN), the long double sum is taken as the contract says: from
-// 2^52 on, the double sum of a negative p would round a tie to the wrong integer.
+// v * scale + 0.5 evaluated in extended precision and truncated toward zero, or -2^63
+// where that has no 64-bit integer (NaN, infinities, magnitudes from 2^63), as the x87
+// gives it. Exact through doubles below 2^51 (docs/design.md, "The mapping's double path").
 int64_t mapped(float v, float scale) {
     const double p = double(v) * double(scale);
     if (std::fabs(p) < 0x1p51) return int64_t(p + 0.5);

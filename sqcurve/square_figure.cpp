@@ -2,14 +2,11 @@
 
 #include <cmath>
 
+#include "screen/extended_precision.h"
 #include "screen/world.h"
 #include "sqcurve/square_curve.h"
 
 float shrink_ratio = 0;
-
-namespace {
-using extended = long double;
-}
 
 float shrink_power(int16_t depth) {
     float power = 1.0f;
@@ -17,12 +14,8 @@ float shrink_power(int16_t depth) {
     return power;
 }
 
-// side = (world_height / 2.2) * factor and half = side / (1 + q). In long double neither
-// the factor nor those quotients can overflow or underflow, so side or half is infinite,
-// NaN or 0 only where the factor is 0/0 (q = 1), x/0 (q = -1 at an even depth), x/inf
-// (power overflowed) or 1 + q is 0 (q = -1). Otherwise, with world_height / 2.2 between
-// 2^-13 and 2^18 (screens of 2 to 32767 pixels a side, square pixels), side and half lie
-// between about 2^-141 and 2^66 and round to finite, non-zero floats.
+// Finite and non-zero on every screen exactly when the factor is and 1 + q is not 0
+// (docs/design.md, "The square's sizes").
 bool square_has_size(float power) {
     const extended factor = (1 - extended(shrink_ratio)) / (1 - extended(power));
     return std::isfinite(factor) && factor != 0 && 1 + extended(shrink_ratio) != 0;
@@ -39,14 +32,11 @@ float fitted_half(float power) {
 void draw_square_figure(float half, int16_t depth) {
     const float cx = float(extended(world_width) / 2.0f);
     const float cy = float(extended(world_height) / 2.0f);
-    // Each corner coordinate is evaluated afresh in long double and passed as a float.
-    world_moveto(float(extended(cx) - half), float(extended(cy) - half));
-    draw_square_curve(float(extended(cx) - half), float(extended(cy) - half), float(extended(cx) + half),
-                      float(extended(cy) - half), depth);
-    draw_square_curve(float(extended(cx) + half), float(extended(cy) - half), float(extended(cx) + half),
-                      float(extended(cy) + half), depth);
-    draw_square_curve(float(extended(cx) + half), float(extended(cy) + half), float(extended(cx) - half),
-                      float(extended(cy) + half), depth);
-    draw_square_curve(float(extended(cx) - half), float(extended(cy) + half), float(extended(cx) - half),
-                      float(extended(cy) - half), depth);
+    const float left = float(extended(cx) - half), right = float(extended(cx) + half);
+    const float bottom = float(extended(cy) - half), top = float(extended(cy) + half);
+    world_moveto(left, bottom);
+    draw_square_curve(left, bottom, right, bottom, depth);
+    draw_square_curve(right, bottom, right, top, depth);
+    draw_square_curve(right, top, left, top, depth);
+    draw_square_curve(left, top, left, bottom, depth);
 }

@@ -1,9 +1,9 @@
 #include "triangle/triangle_level.h"
 
+#include "screen/extended_precision.h"
 #include "screen/world.h"
 
 void draw_triangle_level(float x1, float y1, float x2, float y2, float x3, float y3, int16_t depth) {
-    using extended = long double;
     if (depth <= 0) return;
     // Midpoints opposite P1, P2, P3: sums in long double over a float 2, rounded once.
     const float m1x = float((extended(x2) + x3) / 2.0f), m1y = float((extended(y2) + y3) / 2.0f);
