@@ -21,9 +21,9 @@
 #include "bench/table.h"
 #include "bench/textbook_line.h"
 #include "bench/window_case.h"
-#include "platform/png_writer.h"
-#include "platform/rasterizer.h"
-#include "platform/svg_writer.h"
+#include "platform/files/png_writer.h"
+#include "platform/raster/rasterizer.h"
+#include "platform/files/svg_writer.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/settings.h"
 

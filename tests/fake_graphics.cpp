@@ -1,6 +1,5 @@
 #include "tests/fake_graphics.h"
 
-#include "platform/console.h"
 #include "platform/graphics.h"
 
 std::vector<graphics_call> graphics_calls;
@@ -34,6 +33,4 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = m
 void moveto(int16_t x, int16_t y) { graphics_calls.push_back({'M', x, y, 0, 0}); }
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { graphics_calls.push_back({'L', x1, y1, x2, y2}); }
 void closegraph() {}
-bool graphics_is_open() { return false; }
-int graphics_wait_key() { return 0; }
 int getch() { return 0; }

@@ -14,8 +14,3 @@ public:
 private:
     bool active_ = false;
 };
-
-// Blocks for one key on the file descriptor and returns its first byte, -1 at end of
-// input; the rest of a multi-byte key (an escape sequence, a UTF-8 letter) is read and
-// dropped so that it does not reach the shell.
-int read_key(int fd);

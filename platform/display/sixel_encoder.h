@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/framebuffer.h"
+#include "platform/raster/framebuffer.h"
 
 // The smallest factor f >= 1 at which the framebuffer, each f x f block of pixels shown as
 // one, fits in room_width x room_height pixels; 0 when the room is empty.

@@ -1,4 +1,4 @@
-#include "platform/sixel_encoder.h"
+#include "platform/display/sixel_encoder.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 // A file written whole or not at all: everything goes to a temporary file beside the
 // target, which takes the target's name only when commit() succeeds. A program ended
-// by end_program() or a signal leaves no temporary file behind. One at a time.
+// by end_program() or a signal leaves no temporary file behind.
 class output_file {
 public:
     output_file() = default;
@@ -22,5 +22,9 @@ public:
 
 private:
     std::string path_;
+    std::string temporary_;  // its name; empty when there is none
     FILE* stream_ = nullptr;
 };
+
+// The reason for a figure that cannot be written to `path`, from the errno value.
+std::string cannot_write(const std::string& path, int error);

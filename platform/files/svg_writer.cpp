@@ -1,4 +1,4 @@
-#include "platform/svg_writer.h"
+#include "platform/files/svg_writer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/exit_guard.h"
+#include "platform/console/codepage.h"
+#include "platform/undo_on_exit.h"
 
 namespace {
 

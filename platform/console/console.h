@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdio>
 
-// The text console of the dialogue. Texts are in code page 866 (platform/codepage.h) and
+// The text console of the dialogue. Texts are in code page 866 (platform/console/codepage.h) and
 // are written in the terminal's encoding: the locale's codeset, UTF-8 for the C locale.
 
 // Clears the terminal and homes the cursor when standard output is one; else nothing.
@@ -11,7 +11,3 @@ void clrscr();
 void console_print(FILE* stream, const char* text);
 // True when the terminal is written UTF-8: its codeset is UTF-8, or the C locale's ASCII.
 bool terminal_is_utf8();
-// Waits for one key without echo and returns its first code. While graphics is open the
-// key comes from the screen (at once, 0, when none is shown); otherwise from the terminal,
-// or one byte of standard input when it is not a terminal (0 at its end).
-int getch();

@@ -1,4 +1,4 @@
-#include "platform/window_screen.h"
+#include "platform/display/window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/exit_guard.h"
-#include "platform/terminal.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/raw_terminal.h"
+#include "platform/undo_on_exit.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
 // its events and presents the frames it is handed. So the drawing never waits for the
@@ -305,10 +306,10 @@ private:
     std::thread reader_;
 };
 
-class window_screen : public screen_driver {
+class window_display : public display {
 public:
-    explicit window_screen(const framebuffer& fb) { box_.frame.assign(fb.pixels.size(), 0); }
-    ~window_screen() override {
+    explicit window_display(const framebuffer& fb) { box_.frame.assign(fb.pixels.size(), 0); }
+    ~window_display() override {
         if (!thread_.joinable()) return;
         {
             const std::lock_guard held(box_.lock);
@@ -334,7 +335,7 @@ public:
         return why_not;
     }
 
-    void drawing(const framebuffer& fb) override {
+    void figure_grew(const framebuffer& fb) override {
         if (box_.closed) {
             thread_.join();
             end_program(0);
@@ -379,9 +380,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<screen_driver> open_window_screen(const framebuffer& fb, std::string& reason) {
-    auto screen = std::make_unique<window_screen>(fb);
-    reason = screen->open(fb);
+std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
+    auto shown = std::make_unique<window_display>(fb);
+    reason = shown->open(fb);
     if (!reason.empty()) return nullptr;
-    return screen;
+    return shown;
 }

@@ -1,4 +1,4 @@
-#include "platform/framebuffer.h"
+#include "platform/raster/framebuffer.h"
 
 framebuffer::framebuffer(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
 

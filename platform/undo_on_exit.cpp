@@ -1,4 +1,4 @@
-#include "platform/exit_guard.h"
+#include "platform/undo_on_exit.h"
 
 #include <unistd.h>
 
@@ -8,12 +8,17 @@
 
 namespace {
 
+struct pending_undo {
+    undo_action action;
+    const void* context;
+};
+
 constexpr int most_actions = 8;
-undo_action actions[most_actions];
+pending_undo actions[most_actions];
 std::atomic<int> action_count{0};
 
 void undo_all() {
-    for (int n = action_count.exchange(0); n > 0; --n) actions[n - 1]();
+    for (int n = action_count.exchange(0); n > 0; --n) actions[n - 1].action(actions[n - 1].context);
 }
 
 // The program then ends by the signal itself, as if it had not been caught: the shell
@@ -54,21 +59,26 @@ struct signals_held {
 
 }  // namespace
 
-void push_undo(undo_action action) {
+void push_undo(undo_action action, const void* context) {
     static const bool installed = (install_handlers(), true);
     (void)installed;
     const signals_held held;
     const int n = action_count.load();
-    if (n == most_actions) return;  // a fixed table: the platform pushes a handful at most
-    actions[n] = action;
+    if (n == most_actions) {
+        // The platform pushes a handful at most: a ninth means an action that is never popped.
+        static constexpr char full[] = "selfsim: внутренняя ошибка: слишком много действий для отмены при выходе\n";
+        write(STDERR_FILENO, full, sizeof full - 1);
+        end_program(70);
+    }
+    actions[n] = {action, context};
     action_count.store(n + 1);
 }
 
-void pop_undo(undo_action action) {
+void pop_undo(undo_action action, const void* context) {
     const signals_held held;
     const int n = action_count.load();
     for (int i = n - 1; i >= 0; --i) {
-        if (actions[i] != action) continue;
+        if (actions[i].action != action || actions[i].context != context) continue;
         for (int j = i; j + 1 < n; ++j) actions[j] = actions[j + 1];
         action_count.store(n - 1);
         return;

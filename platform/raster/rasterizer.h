@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/framebuffer.h"
+#include "platform/raster/framebuffer.h"
 
 // Lights the pixels of the line from (x1, y1) to (x2, y2) in the given colour: the pixels
 // that the classic integer Bresenham walk from the first end to the second visits, both

@@ -1,4 +1,4 @@
-#include "platform/rasterizer.h"
+#include "platform/raster/rasterizer.h"
 
 #include <algorithm>
 #include <array>
@@ -9,15 +9,8 @@
 #define SELFSIM_SSE2_LANES 1
 #endif
 
-// The walk from (x1, y1) to (x2, y2), with a = |x2 - x1| and b = |y2 - y1|, keeps
-// err = a - b and at each step, with e2 = 2 err, moves x when e2 >= -b (err -= b) and y
-// when e2 <= a (err += a). When a >= b every step moves x, and when b > a every step
-// moves y. Seen along that major axis (length M, the other's length m <= M), after k major
-// and n minor steps e = M (n + 1) - m (k + 1) (err, or -err when b > a), and a step moves
-// the minor axis too exactly when 2 e <= M, that is when E = 2 e - M - 1 < 0. So at major
-// step k the walk is at minor offset n(k) = floor((2 m k + M) / (2 M)) and its state there
-// is known without walking: the part of a line on the screen is drawn from its first
-// pixel, and a long run is drawn as four walks side by side.
+// The Bresenham walk in closed form, the clipping and the runs in vector lanes are argued
+// in docs/design.md, "The rasteriser".
 
 namespace {
 
@@ -123,10 +116,10 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
     return table;
 }();
 
-// Every line but one of at most one step on the screen or of no length; kept out of
-// draw_line so that those, the most common by far in a deep figure, pay for no more than
-// they use.
-[[gnu::noinline]] void draw_longer(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
+// Every line but those of no length and those of one step on the screen: walks of at most
+// 3 steps from the table, the rest walked in closed form and clipped. Kept out of draw_line
+// so that the two commonest kinds in a deep figure pay for no more than they use.
+[[gnu::noinline]] void draw_general_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
     const int width = fb.width, height = fb.height;
     const int dx = x2 - x1, dy = y2 - y1;
     if (unsigned(dx + 3) <= 6 && unsigned(dy + 3) <= 6 && unsigned(x1) < unsigned(width) &&
@@ -173,5 +166,5 @@ void draw_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) 
         pixels[unsigned(y2) * width + unsigned(x2)] = colour;
         return;
     }
-    draw_longer(fb, x1, y1, x2, y2, colour);
+    draw_general_line(fb, x1, y1, x2, y2, colour);
 }

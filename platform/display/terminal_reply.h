@@ -7,8 +7,8 @@
 constexpr std::string_view terminal_queries = "\x1b[16t\x1b[c";
 
 struct terminal_reply {
-    bool complete = false;                // the device attributes have arrived
-    bool sixel = false;                   // they list 4, sixel graphics
+    bool complete = false;  // the device attributes have arrived
+    bool sixel = false;  // they list 4, sixel graphics
     int cell_width = 0, cell_height = 0;  // pixels, 0 when not reported
 };
 

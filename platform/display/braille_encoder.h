@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/raster/framebuffer.h"
 
 // The framebuffer fitted to a text screen whose cells hold 2 x 4 dots each. A cell is
 // taken to be twice as high as wide, so a dot is square and the figure keeps its

@@ -1,4 +1,4 @@
-#include "platform/terminal_reply.h"
+#include "platform/display/terminal_reply.h"
 
 #include <vector>
 

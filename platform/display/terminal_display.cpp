@@ -1,4 +1,4 @@
-#include "platform/terminal_screen.h"
+#include "platform/display/terminal_display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,12 +11,13 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/braille_encoder.h"
-#include "platform/console.h"
-#include "platform/exit_guard.h"
-#include "platform/sixel_encoder.h"
-#include "platform/terminal.h"
-#include "platform/terminal_reply.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/raw_terminal.h"
+#include "platform/display/braille_encoder.h"
+#include "platform/display/sixel_encoder.h"
+#include "platform/display/terminal_reply.h"
+#include "platform/undo_on_exit.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void write_all(std::string_view bytes) {
     }
 }
 
-void leave_alternate_screen() { write_all(leave_screen); }
+void leave_alternate_screen(const void* = nullptr) { write_all(leave_screen); }
 
 volatile sig_atomic_t resized = 0;
 
@@ -78,11 +79,13 @@ void append_cursor_to(std::string& out, int row, int column) {
     out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
 
-class terminal_screen final : public screen_driver {
+class terminal_display final : public display {
 public:
-    terminal_screen(int input, bool own_input)
-        : input_(input), own_input_(own_input),
-          glyphs_(terminal_is_utf8() ? cell_glyphs::braille : cell_glyphs::ascii), opened_ms_(now_ms()) {
+    terminal_display(int input, bool own_input)
+        : input_(input),
+          own_input_(own_input),
+          glyphs_(terminal_is_utf8() ? cell_glyphs::braille : cell_glyphs::ascii),
+          opened_ms_(now_ms()) {
         raw_.emplace(input_);  // before the queries, so that the answers are not echoed
         sigset_t winch;
         sigemptyset(&winch);
@@ -96,7 +99,7 @@ public:
         if (raw_->active()) reply_ = ask_terminal(input_);
     }
 
-    ~terminal_screen() override {
+    ~terminal_display() override {
         leave_alternate_screen();
         pop_undo(leave_alternate_screen);
         sigaction(SIGWINCH, &old_resize_, nullptr);
@@ -105,7 +108,7 @@ public:
         if (own_input_) close(input_);
     }
 
-    void drawing(const framebuffer& fb) override {
+    void figure_grew(const framebuffer& fb) override {
         const long now = now_ms();
         if (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_gap_ms_) return;
         show(fb);
@@ -183,13 +186,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<screen_driver> open_terminal_screen(std::string& reason) {
+std::unique_ptr<display> open_terminal_display(std::string& reason) {
     if (!isatty(STDOUT_FILENO)) {
         reason = "standard output is not a terminal";
         return nullptr;
     }
-    if (isatty(STDIN_FILENO)) return std::make_unique<terminal_screen>(STDIN_FILENO, false);
+    if (isatty(STDIN_FILENO)) return std::make_unique<terminal_display>(STDIN_FILENO, false);
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0) return std::make_unique<terminal_screen>(STDIN_FILENO, false);
-    return std::make_unique<terminal_screen>(tty, true);
+    if (tty < 0) return std::make_unique<terminal_display>(STDIN_FILENO, false);
+    return std::make_unique<terminal_display>(tty, true);
 }

@@ -1,4 +1,4 @@
-#include "platform/braille_encoder.h"
+#include "platform/display/braille_encoder.h"
 
 #include <algorithm>
 #include <cstdint>
