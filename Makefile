@@ -2,6 +2,7 @@
 BUILD := build
 BENCH_BUILD := build-bench
 SANITIZED := build-asan
+THREAD_SANITIZED := build-tsan
 JOBS := $(shell nproc)
 
 .PHONY: build run test bench clean
@@ -40,6 +41,10 @@ test:
 	cmake --build $(SANITIZED) -j $(JOBS)
 	# readme_commands builds a copy of its own, unsanitized: once is enough.
 	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^readme_commands$$'
+	# The drawing threads alone under ThreadSanitizer: a small build of the programs and their test.
+	cmake -S . -B $(THREAD_SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(THREAD_SANITIZED) -j $(JOBS) --target gencurve sqcurve triangle threads_tests
+	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '^drawing_threads\.'
 
 # A build of its own, so that the test build needs none of the bench's packages.
 bench:
@@ -49,4 +54,4 @@ bench:
 	$(BENCH_BUILD)/bench/selfsim_bench
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZED) $(THREAD_SANITIZED) $(BENCH_BUILD)

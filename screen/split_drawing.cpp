@@ -20,10 +20,10 @@ constexpr long double least_split_lines = 1 << 16;
 // small part of each thread's work.
 constexpr int pieces_per_thread = 64;
 
-// The stack a thread needs for `levels` levels of the recursion: room for the program's
-// and the platform's own calls (a display shown from the drawing), and a frame a level,
-// measured at about 100 bytes, 400 under the sanitizers; reserved, never touched beyond
-// what is used (docs/design.md, "The drawing threads").
+// The stack a thread needs for `levels` levels of the recursion: a megabyte for the
+// program's and the platform's own calls (a display shown from the drawing), and a frame
+// a level, about 90 bytes as measured, 300 under the sanitizers, with room to spare. The
+// stack is reserved, and only what is used is ever touched.
 #ifdef SELFSIM_SANITIZED
 constexpr size_t bytes_per_level = 2048;
 #else
