@@ -426,8 +426,8 @@ results_after_run startup(const bench_inputs& in) {
         const double program_startup = startup_ms(SELFSIM_BIN_DIR "/gencurve", {"SELFSIM_DRIVER=none", png}),
                      floor_startup = startup_ms(SELFSIM_BENCH_DIR "/gencurve_floor", {});
         std::string note = format_note(
-            "start-up: gencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms (the programs load the window's "
-            "SDL2 and its libraries); beyond that difference, drawing adds",
+            "start-up: gencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms; beyond that difference, drawing "
+            "adds",
             program_startup, floor_startup);
         for (const program_case& p : programs) {
             const std::string name = "w4/" + std::string(p.name);

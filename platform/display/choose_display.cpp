@@ -15,7 +15,8 @@ std::unique_ptr<display> open_display(const platform_settings& settings, const f
         return terminal;
     }
     case driver_choice::detect:
-        if (std::string no_window; auto window = open_window(fb, no_window)) return window;
+        if (window_may_open())
+            if (std::string no_window; auto window = open_window(fb, no_window)) return window;
         if (std::string no_terminal; auto terminal = open_terminal_display(no_terminal)) return terminal;
         break;
     case driver_choice::none:
