@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -408,6 +409,29 @@ int main(int argc, char** argv) {
         startup += format_note(&p == &programs.front() ? " %+.0f%% to " : ", %+.0f%% to ", (beyond - 1) * 100) + p.name;
     }
     notes.push_back(startup);
+
+    // The arithmetic without the x87: how often its double path gave way on these figures.
+    for (const program_case& p : programs) {
+        const std::string answers = ws.file("answers"), report = ws.file("rounding");
+        if (FILE* out = std::fopen(answers.c_str(), "w")) {
+            std::fputs(p.answers.c_str(), out);
+            std::fclose(out);
+        }
+        const std::string command =
+            std::string(SELFSIM_BENCH_DIR "/") + p.name + "_counted < " + answers + " > /dev/null 2> " + report;
+        unsigned long long evaluations = 0, rechecked = 0, slow = 0;
+        FILE* in = std::system(command.c_str()) == 0 ? std::fopen(report.c_str(), "r") : nullptr;
+        const bool read = in && std::fscanf(in, "rounding: %llu evaluations, %llu rechecked, %llu in extended",
+                                            &evaluations, &rechecked, &slow) == 3;
+        if (in) std::fclose(in);
+        char line[240];
+        std::snprintf(line, sizeof line,
+                      "without the x87, %s: %llu checked evaluations, %llu rechecked for exactness, %llu in the "
+                      "software type (%.2g; target below 1e-4): %s",
+                      p.name, evaluations, rechecked, slow, evaluations ? double(slow) / double(evaluations) : 0.0,
+                      read && double(slow) < 1e-4 * double(evaluations) ? "met" : "MISSED");
+        notes.push_back(line);
+    }
 
     // Peak memory: the same at depth 5 and 11, and beyond the framebuffer the same on a
     // screen 218 times as large.

@@ -43,13 +43,15 @@ inline float rounded_half_sum(float a, float b) { return float((double(a) + b) *
 
 // Whether every real within 1.01 * 2^-53 (|r| + |s|) of r rounds to the float that r
 // rounds to: r lies in a normal float's range, |s| <= 2^8 |r|, and r's bits below the
-// float's last lie more than 2^10 of r's units from half of that last bit.
+// float's last lie more than 2^10 of r's units from half of that last bit; or r and s
+// are zero, where the doubles' zero is the exact one, sign and all.
 inline bool one_float_around(double r, double s) {
     const uint64_t bits = std::bit_cast<uint64_t>(r);
     const uint64_t below = bits & ((uint64_t(1) << 29) - 1), margin = uint64_t(1) << 10;
     const uint32_t exponent = uint32_t(bits >> 52) & 0x7ff;
-    return (exponent - (1023 - 126) < 254) & (std::fabs(s) <= 0x1p8 * std::fabs(r)) &
-           (below - ((uint64_t(1) << 28) - margin) > 2 * margin);
+    return ((exponent - (1023 - 126) < 254) & (std::fabs(s) <= 0x1p8 * std::fabs(r)) &
+            (below - ((uint64_t(1) << 28) - margin) > 2 * margin)) |
+           ((r == 0) & (s == 0));
 }
 
 // Where one_float_around fails: exact when every double operation was, else `extended`.

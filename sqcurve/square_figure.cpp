@@ -25,7 +25,7 @@ bool square_has_size(float power) {
 void set_end_fraction() { end_fraction = float((1 - extended(shrink_ratio)) * 0.5f); }
 
 float fitted_half(float power) {
-    // 2.2 is a double; the quotients are evaluated in long double in this order.
+    // 2.2 is a double; the quotients are evaluated in extended in this order.
     const float side = float(((extended(world_height) / 2.2) * (1 - extended(shrink_ratio))) / (1 - extended(power)));
     return float(extended(side) / (1 + extended(shrink_ratio)));
 }

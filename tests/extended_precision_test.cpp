@@ -1,4 +1,4 @@
-// The arithmetic without the x87 against the x87 itself: each hot expression's double path
+// The arithmetic in doubles and in software against the x87 itself: each hot expression's double path
 // and its recheck, and the software type of the slow path, operation by operation, on
 // random operands aimed at rounding ties, at the last bits of 64-bit and float
 // rounding, at subnormals and at overflow. Plain loops, so that 10^7 sets take seconds.
