@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "platform/braille_encoder.h"
-#include "platform/rasterizer.h"
-#include "platform/sixel_encoder.h"
+#include "platform/display/braille_encoder.h"
+#include "platform/raster/rasterizer.h"
+#include "platform/display/sixel_encoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "bench/segments.h"
-#include "platform/framebuffer.h"
+#include "platform/raster/framebuffer.h"
 
 // What a developer would otherwise draw lines with, on a 32-bit image in memory, white on
 // black, one call per segment.

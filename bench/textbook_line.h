@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/framebuffer.h"
+#include "platform/raster/framebuffer.h"
 
 // The textbook baseline: Cohen-Sutherland clipping of the segment to the screen (the
 // crossing points rounded to the nearest pixel), then the plain all-octant Bresenham walk

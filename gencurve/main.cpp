@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "gencurve/generator_curve.h"
-#include "platform/codepage.h"
-#include "platform/console.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/extended_precision.h"

@@ -12,7 +12,6 @@ constexpr int16_t DETECT = 0;
 constexpr int16_t graphics_ok = 0;
 constexpr int16_t graphics_not_detected = -2;
 constexpr int16_t graphics_no_memory = -5;
-constexpr int16_t graphics_invalid_mode = -10;
 constexpr int16_t graphics_io_error = -12;
 
 // Finds a screen or an output file from the settings; driver -2 when there is neither.
@@ -29,16 +28,16 @@ int16_t getmaxy();
 // Width : height of one pixel; square pixels, 10000 : 10000.
 void getaspectratio(int16_t* xasp, int16_t* yasp);
 
-// Drawing after a successful start, in colour 15 on 0, solid and one pixel wide,
-// clipped to the screen; line() leaves the current position where it is.
+// Drawing after a successful start, in colour 15 on 0, solid and one pixel wide, clipped
+// to the screen. moveto() sets the current position, which nothing here reads: line()
+// takes both of its ends and leaves it as it is. So it is not kept.
 void moveto(int16_t x, int16_t y);
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// Waits for one key without echo and returns its first code. While graphics is open the
+// key comes from the display, at once (0) when none is shown; otherwise from the console.
+int getch();
 
 // Closes the screen, then writes the output file; a failure to write it is recorded
 // for graphresult().
 void closegraph();
-
-// For getch(): true while graphics is open; then the key comes from the screen, or at
-// once (0) when no screen is shown.
-bool graphics_is_open();
-int graphics_wait_key();

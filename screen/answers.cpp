@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/console.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 
 FILE* answer_input = stdin;
 FILE* answer_output = stdout;

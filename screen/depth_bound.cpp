@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 #include "screen/answers.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/codepage.h"
-#include "platform/console.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/graphics.h"
 #include "screen/extended_precision.h"
 

@@ -1,6 +1,6 @@
 // sqcurve: a closed square-bump curve on a square fitted to the window.
-#include "platform/codepage.h"
-#include "platform/console.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/world.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/rasterizer.h"
+#include "platform/raster/rasterizer.h"
 #include "tests/png_reader.h"
 #include "tests/run_program.h"
 

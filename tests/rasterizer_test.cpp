@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/rasterizer.h"
+#include "platform/raster/rasterizer.h"
 
 namespace {
 

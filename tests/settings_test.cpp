@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 #include "platform/settings.h"
 
 namespace {

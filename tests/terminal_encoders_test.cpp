@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/braille_encoder.h"
-#include "platform/sixel_encoder.h"
-#include "platform/terminal_reply.h"
+#include "platform/display/braille_encoder.h"
+#include "platform/display/sixel_encoder.h"
+#include "platform/display/terminal_reply.h"
 #include "tests/sixel_decoder.h"
 
 namespace {

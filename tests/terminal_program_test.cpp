@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/braille_encoder.h"
+#include "platform/display/braille_encoder.h"
 #include "tests/png_reader.h"
 #include "tests/run_program.h"
 #include "tests/sixel_decoder.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/png_writer.h"
-#include "platform/rasterizer.h"
-#include "platform/svg_writer.h"
+#include "platform/files/png_writer.h"
+#include "platform/raster/rasterizer.h"
+#include "platform/files/svg_writer.h"
 #include "tests/png_reader.h"
 
 namespace {

@@ -1,0 +1,12 @@
+#pragma once
+
+// Keys read from the console, without echo.
+
+// Blocks for one key on the file descriptor and returns its first byte, -1 at end of
+// input; the rest of a multi-byte key (an escape sequence, a UTF-8 letter) is read and
+// dropped so that it does not reach the shell.
+int read_key(int fd);
+
+// One key from standard input: in raw mode when it is a terminal, else its next byte;
+// 0 at the end of input.
+int console_key();

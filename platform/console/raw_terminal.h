@@ -1,0 +1,16 @@
+#pragma once
+
+// Keeps the terminal on `fd` (standard input unless given) in raw mode (no line editing,
+// no echo; Ctrl-C still interrupts) while it lives. The mode is restored on every exit
+// path, signals included. Does nothing when `fd` is not a terminal. One at a time.
+class raw_terminal {
+public:
+    explicit raw_terminal(int fd = 0);
+    ~raw_terminal();
+    raw_terminal(const raw_terminal&) = delete;
+    raw_terminal& operator=(const raw_terminal&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};

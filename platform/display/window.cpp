@@ -1,0 +1,388 @@
+#include "platform/display/window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/console/keyboard.h"
+#include "platform/console/raw_terminal.h"
+#include "platform/undo_on_exit.h"
+
+// SDL lives on a thread of its own, the window's thread: it opens the window, waits on
+// its events and presents the frames it is handed. So the drawing never waits for the
+// display server, which may take milliseconds to take a frame; it only copies the
+// framebuffer now and then. The drawing thread makes no SDL call: it wakes the window's
+// thread through a pipe, so nothing can reach SDL while its window is being destroyed.
+
+namespace {
+
+// The growing figure is handed to the window 30 times a second, smooth to the eye; a
+// frame so large that copying it takes more than 1/50 of that time is handed over less
+// often, so that the copies never cost the drawing more than 2 per cent.
+constexpr long hand_over_interval_ns = 1'000'000'000 / 30;
+constexpr long intervals_per_copy = 50;
+
+long now_ns(clockid_t clock) {
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1'000'000'000L + t.tv_nsec;
+}
+
+// What the drawing thread and the window's thread share, under `lock`.
+struct mailbox {
+    std::mutex lock;
+    std::condition_variable changed;  // a key came, or the window closed
+    std::vector<uint8_t> frame;  // the framebuffer as last handed over
+    bool frame_waiting = false;  // handed over and not yet taken by the window
+    std::deque<int> keys;  // pressed and not yet taken, oldest first
+    bool stop = false;  // graphics closes: the window's thread is to end
+    std::atomic<bool> closed = false;  // by the user; the window's thread then ends
+    int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
+
+    mailbox() {
+        if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+    }
+    ~mailbox() {
+        close(wake[0]);
+        close(wake[1]);
+    }
+    mailbox(const mailbox&) = delete;
+    mailbox& operator=(const mailbox&) = delete;
+
+    void wake_window() {
+        const char byte = 0;
+        while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {}
+    }
+
+    void key(int code) {
+        {
+            const std::lock_guard held(lock);
+            keys.push_back(code);
+        }
+        changed.notify_all();
+    }
+};
+
+// The descriptor that the window's events arrive on, -1 where SDL does not tell it.
+int event_descriptor(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
+// Where the events' descriptor is not known, the window looks at its events and the
+// mailbox this often.
+constexpr int event_check_ms = 30;
+
+bool is_modifier(SDL_Scancode s) {
+    return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_CAPSLOCK ||
+           s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_SCROLLLOCK || s == SDL_SCANCODE_MODE;
+}
+
+// The key's first code, as the console gives it: its character, or 0 for a key of two
+// codes (arrows, function keys); none for a modifier pressed alone, which is no key.
+// Ctrl-C interrupts the program as it does in the terminal.
+std::optional<int> key_code(const SDL_Keysym& key) {
+    if (is_modifier(key.scancode)) return std::nullopt;
+    if ((key.mod & KMOD_CTRL) && key.sym == SDLK_c) raise(SIGINT);
+    return key.sym > 0 && key.sym < 128 ? key.sym : 0;
+}
+
+// The window's first size: the largest whole zoom of the frame that fits the display,
+// or the frame shrunk to fit when even 1x does not.
+void first_window_size(int width, int height, int& w, int& h) {
+    w = width;
+    h = height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    const int zoom = std::min(usable.w / width, usable.h / height);
+    if (zoom >= 1) {
+        w *= zoom;
+        h *= zoom;
+        return;
+    }
+    const double shrink = std::min(double(usable.w) / width, double(usable.h) / height);
+    w = std::max(1, int(width * shrink));
+    h = std::max(1, int(height * shrink));
+}
+
+// The window itself, on the window's thread from start to end.
+class sdl_window {
+public:
+    sdl_window(int width, int height, mailbox& box) : width_(width), height_(height), box_(box) {}
+    ~sdl_window() {
+        // SDL_Quit destroys the window but not its renderer.
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+    sdl_window(const sdl_window&) = delete;
+    sdl_window& operator=(const sdl_window&) = delete;
+
+    // "" when the window is open, else why it is not.
+    std::string open() {
+        // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
+        // video, which shows nothing. Wayland's library complains on stderr where no session
+        // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return failure("no display to open a window on",
+                           "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
+        int w, h;
+        first_window_size(width_, height_, w, h);
+        // Hidden until it has its renderer, which may make the window anew.
+        window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        if (!window_) return failure("cannot open a window", "check the display");
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_) {
+            SDL_RenderSetLogicalSize(renderer_, width_, height_);
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        }
+        if (!texture_)
+            return failure(
+                "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
+                "set a smaller SELFSIM_SIZE");
+        SDL_ShowWindow(window_);
+        events_ = event_descriptor(window_);
+        frame_.assign(size_t(width_) * size_t(height_), 0);
+        upload();
+        present();
+        return "";
+    }
+
+    // Until the user closes the window or graphics closes. Blocks between events: on the
+    // events' descriptor and the mailbox's pipe once SDL's queue and Xlib's are empty.
+    void run() {
+        for (;;) {
+            // Presenting may read events into Xlib's queue, where poll() does not see them;
+            // so SDL pumps them over until a round brings none.
+            for (bool any = true; any;) {
+                any = false;
+                SDL_PumpEvents();
+                SDL_Event event;
+                while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                    any = true;
+                    if (!take(event)) {
+                        close();
+                        return;
+                    }
+                }
+            }
+            struct pollfd fds[2] = {{box_.wake[0], POLLIN, 0}, {events_, POLLIN, 0}};
+            while (poll(fds, events_ < 0 ? 1 : 2, events_ < 0 ? event_check_ms : -1) < 0 && errno == EINTR) {}
+            char drained[64];
+            while (read(box_.wake[0], drained, sizeof drained) > 0) {}
+            if (!look_in_box()) return;
+        }
+    }
+
+private:
+    std::string failure(const std::string& what, const char* advice) const {
+        return what + " (" + SDL_GetError() + "): " + advice;
+    }
+
+    // Records what the event means; false when the window has been closed.
+    bool take(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+            // Uncovered, resized, moved, shown: any of them may have spoiled the picture,
+            // and they come seldom enough to draw it again for each.
+            present();
+            break;
+        case SDL_KEYDOWN:
+            if (const auto code = key_code(event.key.keysym)) box_.key(*code);
+            break;
+        }
+        return true;
+    }
+
+    void close() {
+        {
+            const std::lock_guard held(box_.lock);
+            box_.closed = true;
+        }
+        box_.changed.notify_all();
+    }
+
+    // Shows a frame handed over since the last look; false when graphics closes.
+    bool look_in_box() {
+        {
+            const std::lock_guard held(box_.lock);
+            if (box_.stop) return false;
+            if (!box_.frame_waiting) return true;
+            frame_.swap(box_.frame);
+            box_.frame_waiting = false;
+        }
+        upload();
+        present();
+        return true;
+    }
+
+    void upload() {
+        void* texels;
+        int pitch;
+        if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
+        uint32_t argb[palette_size];
+        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
+        const uint8_t* from = frame_.data();
+        for (int y = 0; y < height_; ++y, from += width_) {
+            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
+            for (int x = 0; x < width_; ++x) to[x] = argb[from[x]];
+        }
+        SDL_UnlockTexture(texture_);
+    }
+
+    void present() {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    const int width_, height_;
+    mailbox& box_;
+    int events_ = -1;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::vector<uint8_t> frame_;  // what the texture holds
+};
+
+// While it lives, a key typed in the terminal on standard input (in raw mode) goes to
+// the mailbox, 0 at end of input. Nothing when standard input is not a terminal.
+class terminal_keys {
+public:
+    explicit terminal_keys(mailbox& box) : box_(box) {
+        if (!raw_.active() || pipe(stop_) != 0) return;
+        reader_ = std::thread([this] { read_one(); });
+    }
+    ~terminal_keys() {
+        if (!reader_.joinable()) return;
+        const char stop = 0;
+        while (write(stop_[1], &stop, 1) < 0 && errno == EINTR) {}
+        reader_.join();
+        close(stop_[0]);
+        close(stop_[1]);
+    }
+    terminal_keys(const terminal_keys&) = delete;
+    terminal_keys& operator=(const terminal_keys&) = delete;
+
+private:
+    void read_one() {
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        while (poll(fds, 2, -1) < 0 && errno == EINTR) {}
+        if (!fds[1].revents) box_.key(std::max(0, read_key(STDIN_FILENO)));
+    }
+
+    mailbox& box_;
+    raw_terminal raw_;
+    int stop_[2] = {-1, -1};
+    std::thread reader_;
+};
+
+class window_display : public display {
+public:
+    explicit window_display(const framebuffer& fb) { box_.frame.assign(fb.pixels.size(), 0); }
+    ~window_display() override {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard held(box_.lock);
+            box_.stop = true;
+        }
+        box_.wake_window();
+        thread_.join();
+    }
+
+    // "" when the window is open, else why it is not.
+    std::string open(const framebuffer& fb) {
+        if (box_.wake[0] < 0) return std::string("cannot open a window: ") + std::strerror(errno);
+        std::promise<std::string> opened;
+        std::future<std::string> result = opened.get_future();
+        thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
+            sdl_window window(w, h, box_);
+            const std::string why_not = window.open();
+            opened.set_value(why_not);
+            if (why_not.empty()) window.run();
+        });
+        const std::string why_not = result.get();
+        if (!why_not.empty()) thread_.join();
+        return why_not;
+    }
+
+    void figure_grew(const framebuffer& fb) override {
+        if (box_.closed) {
+            thread_.join();
+            end_program(0);
+        }
+        // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
+        const long now = now_ns(CLOCK_MONOTONIC_COARSE);
+        if (now < next_hand_over_) return;
+        const long copy_ns = hand_over(fb);
+        next_hand_over_ = now + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
+    }
+
+    int wait_key(const framebuffer& fb) override {
+        hand_over(fb);
+        const terminal_keys terminal(box_);
+        std::unique_lock held(box_.lock);
+        box_.changed.wait(held, [this] { return !box_.keys.empty() || box_.closed; });
+        if (box_.keys.empty()) return 0;
+        const int key = box_.keys.front();
+        box_.keys.pop_front();
+        return key;
+    }
+
+private:
+    // Returns how long the copy took, in nanoseconds.
+    long hand_over(const framebuffer& fb) {
+        const long start = now_ns(CLOCK_MONOTONIC);
+        bool wake;
+        {
+            const std::lock_guard held(box_.lock);
+            std::memcpy(box_.frame.data(), fb.pixels.data(), fb.pixels.size());
+            wake = !box_.frame_waiting;
+            box_.frame_waiting = true;
+        }
+        if (wake) box_.wake_window();
+        return now_ns(CLOCK_MONOTONIC) - start;
+    }
+
+    mailbox box_;
+    std::thread thread_;
+    long next_hand_over_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
+    auto shown = std::make_unique<window_display>(fb);
+    reason = shown->open(fb);
+    if (!reason.empty()) return nullptr;
+    return shown;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/display/display.h"
+
+// A desktop window, through SDL2, titled with the program's name, that shows the
+// framebuffer pixel for pixel: at the largest whole zoom that fits the display, scaled
+// nearest-neighbour and letterboxed when resized. Closing it while the figure is drawn
+// ends the program with status 0; closing it while it waits counts as the key.
+// Null, with the reason, when SDL's video cannot start (no display) or refuses the size.
+std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason);

@@ -1,0 +1,8 @@
+#include "platform/raster/framebuffer.h"
+
+framebuffer::framebuffer(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
+
+const uint32_t palette[palette_size] = {
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+};
