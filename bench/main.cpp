@@ -24,8 +24,8 @@
 #include "bench/textbook_line.h"
 #include "bench/window_case.h"
 #include "platform/files/png_writer.h"
-#include "platform/raster/rasterizer.h"
 #include "platform/files/svg_writer.h"
+#include "platform/raster/rasterizer.h"
 
 namespace {
 
@@ -469,11 +469,54 @@ results_after_run peak_memory(const bench_inputs& in) {
     };
 }
 
+// The arithmetic without the x87: each program's floor built so (PROGRAM_portable) against
+// the default floor, in turns; and how often its double path gave way on the same figures
+// (PROGRAM_counted, which prints its counts at exit).
+results_after_run without_the_x87(const bench_inputs& in) {
+    for (const program_case& p : programs) {
+        const std::string name = p.name;
+        add_program("w7/" + name, SELFSIM_BENCH_DIR "/" + name + "_portable", SELFSIM_BENCH_DIR "/" + name + "_floor",
+                    p.answers, {});
+    }
+    return [ws = &in.ws](const median_collector& medians) {
+        results r;
+        for (const program_case& p : programs) {
+            const std::string name = p.name, answers = ws->file("answers"), report = ws->file("rounding");
+            const double ratio = medians.median_ratio("w7/" + name, "floor_seconds");
+            if (FILE* out = std::fopen(answers.c_str(), "w")) {
+                std::fputs(p.answers.c_str(), out);
+                std::fclose(out);
+            }
+            const std::string command =
+                std::string(SELFSIM_BENCH_DIR "/") + name + "_counted < " + answers + " > /dev/null 2> " + report;
+            unsigned long long evaluations = 0, rechecked = 0, slow = 0;
+            FILE* counts = std::system(command.c_str()) == 0 ? std::fopen(report.c_str(), "r") : nullptr;
+            const bool read =
+                counts && std::fscanf(counts, "rounding: %llu evaluations, %llu rechecked, %llu in extended",
+                                      &evaluations, &rechecked, &slow) == 3;
+            if (counts) std::fclose(counts);
+            const bool rare = read && (slow == 0 || double(slow) < 1e-4 * double(evaluations));
+            char note[400];
+            std::snprintf(note, sizeof note,
+                          "without the x87, %s: the floor %.3f s, %.2fx the default's %.3f s (target at most 1.2x: "
+                          "%s); %llu checked evaluations, %llu rechecked for exactness, %llu in the software type "
+                          "(%.2g; target below 1e-4: %s)",
+                          p.name, medians.median_seconds("w7/" + name), ratio,
+                          medians.median_counter("w7/" + name, "floor_seconds"), ratio <= 1.2 ? "met" : "MISSED",
+                          evaluations, rechecked, slow, evaluations ? double(slow) / double(evaluations) : 0.0,
+                          rare ? "met" : "MISSED");
+            r.notes.push_back(note);
+            r.failed |= !read;
+        }
+        return r;
+    };
+}
+
 // The workloads in the table's order. Each registers its benchmarks, if it has any, and
 // gives what makes its rows and notes once they have run; a new workload is one more
 // function here.
 const std::vector<results_after_run (*)(const bench_inputs&)> workloads = {
-    line_drawing, whole_programs, file_writers, window, startup, peak_memory,
+    line_drawing, whole_programs, without_the_x87, file_writers, window, startup, peak_memory,
 };
 
 }  // namespace
@@ -507,109 +550,6 @@ int main(int argc, char** argv) {
         all.notes.insert(all.notes.end(), r.notes.begin(), r.notes.end());
         all.failed |= r.failed;
     }
-<<<<<<< HEAD
-    for (const char* size : {"640x480", "8192x8192"}) {
-        const std::string s = size;
-        const bool small = s == "640x480";
-        rows.push_back({"5 PNG " + s,
-                        "Mpixels/s",
-                        small ? double(w) * h : double(big) * big,
-                        "w5/png/" + s + "/selfsim",
-                        {{"cairo", "w5/png/" + s + "/cairo"}},
-                        small ? 5.0 : 2000.0});
-        rows.push_back({"5 SVG " + s + ", 262144 lines",
-                        "Mlines/s",
-                        262144,
-                        "w5/svg/" + s + "/selfsim",
-                        {{"cairo", "w5/svg/" + s + "/cairo"}}});
-    }
-
-    rows.push_back({"6 window, gencurve 6-gon depth 12",
-                    "Mlines/s",
-                    window_lines,
-                    "w6/gencurve",
-                    {{"none", "w6/gencurve", 0, "floor_seconds"}},
-                    0,
-                    0.05,
-                    0,
-                    150});
-
-    if (!std::isnan(medians.median_seconds("w6/gencurve"))) {
-        char window[240];
-        std::snprintf(
-            window, sizeof window,
-            "6 window: the window showed %.0f ms after the answers; its run took %.2f s of CPU in all threads "
-            "(the window's and its renderer's too), %.2f s in the drawing thread, the run with no screen %.2f s",
-            medians.median_counter("w6/gencurve", "window_seconds") * 1e3,
-            medians.median_counter("w6/gencurve", "all_threads_seconds"), medians.median_seconds("w6/gencurve"),
-            medians.median_counter("w6/gencurve", "floor_seconds"));
-        notes.push_back(window);
-    }
-
-    // Start-up, a part of every whole program's time: the program and its floor at depth 0.
-    const auto startup_ms = [&](const std::string& path, const std::vector<std::string>& env) {
-        std::vector<double> ms;
-        for (int i = 0; i < program_repetitions; ++i)
-            ms.push_back(run_child(path, gencurve_answers(0), env).cpu_seconds * 1e3);
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    };
-    const double program_startup = startup_ms(SELFSIM_BIN_DIR "/gencurve", {"SELFSIM_DRIVER=none", png}),
-                 floor_startup = startup_ms(SELFSIM_BENCH_DIR "/gencurve_floor", {});
-    std::string startup = format_note(
-        "start-up: gencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms (the programs load the window's SDL2 "
-        "and its libraries); beyond that difference, drawing adds",
-        program_startup, floor_startup);
-    for (const program_case& p : programs) {
-        const std::string name = "w4/" + std::string(p.name);
-        const double beyond = medians.median_ratio(name, "floor_seconds", (program_startup - floor_startup) * 1e-3);
-        startup += format_note(&p == &programs.front() ? " %+.0f%% to " : ", %+.0f%% to ", (beyond - 1) * 100) + p.name;
-    }
-    notes.push_back(startup);
-
-    // The arithmetic without the x87: how often its double path gave way on these figures.
-    for (const program_case& p : programs) {
-        const std::string answers = ws.file("answers"), report = ws.file("rounding");
-        if (FILE* out = std::fopen(answers.c_str(), "w")) {
-            std::fputs(p.answers.c_str(), out);
-            std::fclose(out);
-        }
-        const std::string command =
-            std::string(SELFSIM_BENCH_DIR "/") + p.name + "_counted < " + answers + " > /dev/null 2> " + report;
-        unsigned long long evaluations = 0, rechecked = 0, slow = 0;
-        FILE* in = std::system(command.c_str()) == 0 ? std::fopen(report.c_str(), "r") : nullptr;
-        const bool read = in && std::fscanf(in, "rounding: %llu evaluations, %llu rechecked, %llu in extended",
-                                            &evaluations, &rechecked, &slow) == 3;
-        if (in) std::fclose(in);
-        char line[240];
-        std::snprintf(line, sizeof line,
-                      "without the x87, %s: %llu checked evaluations, %llu rechecked for exactness, %llu in the "
-                      "software type (%.2g; target below 1e-4): %s",
-                      p.name, evaluations, rechecked, slow, evaluations ? double(slow) / double(evaluations) : 0.0,
-                      read && double(slow) < 1e-4 * double(evaluations) ? "met" : "MISSED");
-        notes.push_back(line);
-    }
-
-    // Peak memory: the same at depth 5 and 11, and beyond the framebuffer the same on a
-    // screen 218 times as large.
-    const auto peak = [&](int depth, int width, int height) {
-        return run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(depth),
-                         {"SELFSIM_DRIVER=none", png, size_setting(width, height)})
-                   .peak_kib /
-               1024.0;
-    };
-    const double mib = 1024.0 * 1024.0, small_fb_mib = double(w) * h / mib, big_fb_mib = double(big) * big / mib;
-    const double shallow = peak(5, w, h), deep = peak(11, w, h), deep_big = peak(11, big, big);
-    const bool memory_met =
-        std::abs(deep - shallow) <= 1 && std::abs((deep_big - big_fb_mib) - (deep - small_fb_mib)) <= 1;
-    char memory[240];
-    std::snprintf(memory, sizeof memory,
-                  "peak resident size of gencurve: %.1f MiB at depth 5, %.1f MiB at depth 11, %.1f MiB at depth 11 on "
-                  "8192x8192; beyond the framebuffer %.1f and %.1f MiB (code and shared libraries): %s",
-                  shallow, deep, deep_big, deep - small_fb_mib, deep_big - big_fb_mib, memory_met ? "met" : "MISSED");
-    notes.push_back(memory);
-=======
->>>>>>> main
 
     std::printf(
         "medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192, %d for the window), all in one "
