@@ -4,6 +4,7 @@ BENCH_BUILD := build-bench
 SANITIZED := build-asan
 PORTABLE := build-portable
 CROSS := build-arm64
+THREAD_SANITIZED := build-tsan
 JOBS := $(shell nproc)
 
 .PHONY: build run test test-cross bench clean
@@ -42,6 +43,10 @@ test:
 	cmake --build $(SANITIZED) -j $(JOBS)
 	# readme_commands builds a copy of its own, unsanitized: once is enough.
 	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^readme_commands$$'
+	# The drawing threads alone under ThreadSanitizer: a small build of the programs and their test.
+	cmake -S . -B $(THREAD_SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(THREAD_SANITIZED) -j $(JOBS) --target gencurve sqcurve triangle threads_tests
+	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '^drawing_threads\.'
 	# The extended arithmetic without the x87, its figures compared with the first build's.
 	cmake -S . -B $(PORTABLE) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON -DSELFSIM_NO_X87=ON \
 	    -DSELFSIM_REFERENCE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
@@ -65,4 +70,4 @@ bench:
 	$(BENCH_BUILD)/bench/selfsim_bench
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS)
+	rm -rf $(BUILD) $(SANITIZED) $(THREAD_SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS)

@@ -1,6 +1,7 @@
 #include "gencurve/generator_curve.h"
 
 #include "screen/extended_precision.h"
+#include "screen/split_drawing.h"
 #include "screen/world.h"
 
 int16_t segment_count = 0;
@@ -8,6 +9,10 @@ float generator_x[generator_size];
 float generator_y[generator_size];
 
 void draw_generator_curve(float x1, float y1, float x2, float y2, int16_t depth) {
+    if (depth == split_depth) {  // a piece for the drawing threads; it begins with a pen move
+        draw_elsewhere([=] { draw_generator_curve(x1, y1, x2, y2, depth); });
+        return;
+    }
     const float dx = rounded_difference(x2, x1);
     const float dy = rounded_difference(y2, y1);
     if (depth == 0) {

@@ -1,11 +1,17 @@
 #include "sqcurve/square_curve.h"
 
 #include "screen/extended_precision.h"
+#include "screen/split_drawing.h"
 #include "screen/world.h"
 
 float end_fraction;
 
 void draw_square_curve(float x1, float y1, float x2, float y2, int16_t depth) {
+    if (depth == split_depth) {  // a piece for the drawing threads, the pen left where it ends
+        draw_elsewhere([=] { draw_square_curve(x1, y1, x2, y2, depth); });
+        world_moveto(x2, y2);
+        return;
+    }
     if (depth != 0) {
         // The ends A, B of the middle part, and C, D: AB turned a quarter clockwise, from A
         // and from B. ex = (x2 - x1) * end_fraction, Cx = (By - Ay) + Ax, Dx = (Bx - Ax) + Cx;

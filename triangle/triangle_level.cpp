@@ -1,10 +1,15 @@
 #include "triangle/triangle_level.h"
 
 #include "screen/extended_precision.h"
+#include "screen/split_drawing.h"
 #include "screen/world.h"
 
 void draw_triangle_level(float x1, float y1, float x2, float y2, float x3, float y3, int16_t depth) {
     if (depth <= 0) return;
+    if (depth == split_depth) {  // a piece for the drawing threads; it begins with a pen move
+        draw_elsewhere([=] { draw_triangle_level(x1, y1, x2, y2, x3, y3, depth); });
+        return;
+    }
     // Midpoints opposite P1, P2, P3: (x2 + x3) / 2 and so on.
     const float m1x = rounded_half_sum(x2, x3), m1y = rounded_half_sum(y2, y3);
     const float m2x = rounded_half_sum(x3, x1), m2y = rounded_half_sum(y3, y1);
