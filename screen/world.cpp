@@ -30,7 +30,7 @@ int64_t mapped(float v, float scale) {
     const double p = double(v) * double(scale);
     if (std::fabs(p) < 0x1p51) return int64_t(p + 0.5);
     const extended sum = extended(v) * scale + 0.5f;
-    return sum > -0x1p63L && sum < 0x1p63L ? int64_t(sum) : INT64_MIN;
+    return sum > -0x1p63 && sum < 0x1p63 ? int64_t(sum) : INT64_MIN;
 }
 
 int16_t low_16_bits(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }

@@ -3,7 +3,7 @@
 
 // The world window and the pen. World x runs 0 to world_width (10) to the right, y 0 to
 // world_height upward; one world unit is equally long across and up the physical screen.
-// Reals are stored as float and evaluated in long double (64-bit mantissa) in the order
+// Reals are stored as float and evaluated with a 64-bit mantissa (extended) in the order
 // written, so that every program draws the same pixels on every compiler.
 
 extern int16_t max_x, max_y;  // greatest pixel x and y
