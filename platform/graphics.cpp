@@ -161,9 +161,7 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
 
 int drawing_threads() {
     if (graphics.route == line_route::recorded) return 1;
-    if (settings().threads > 0) return settings().threads;
-    cpu_set_t usable;
-    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(1, CPU_COUNT(&usable)) : 1;
+    return settings().threads;
 }
 
 void moveto(int16_t, int16_t) {}
