@@ -83,11 +83,14 @@ void count_for_display() {
     display_turn.unlock();
 }
 
-// Out of line(), so that the common routes save no registers for it.
+// Out of line(), so that the common routes save no registers for it. With an SVG the
+// framebuffer is only what a display shows.
 [[gnu::noinline]] void record_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
     graphics.svg->segment(x1, y1, x2, y2);
-    if (graphics.shown_on) count_for_display();
+    if (graphics.shown_on) {
+        draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
+        count_for_display();
+    }
 }
 
 }  // namespace
