@@ -1,11 +1,14 @@
 #include "platform/graphics.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/display/display.h"
 #include "platform/files/output_file.h"
@@ -14,6 +17,7 @@
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/settings.h"
+#include "platform/undo_on_exit.h"
 
 namespace {
 
@@ -67,11 +71,22 @@ void release() {
     graphics.fb.reset();
 }
 
+// The display went away mid-drawing: the program ends, and a script that asked for a
+// file learns that it did not get it.
+[[noreturn]] void end_unfinished(const char* why) {
+    const platform_settings& s = settings();
+    if (s.format == output_format::none) end_program(0);
+    std::fputs(s.output_path.c_str(), stderr);  // a file name stays as it is
+    console_print(stderr, (cp866(": фигура не записана: ").c_str() + std::string(why) + "\n").c_str());
+    end_program(1);
+}
+
 // Every few thousand lines the display sees the growing figure.
 void count_for_display() {
     if (--graphics.lines_until_update != 0) return;
     graphics.lines_until_update = lines_per_display_update;
     graphics.shown_on->figure_grew(*graphics.fb);
+    if (const char* why = graphics.shown_on->gone()) end_unfinished(why);
 }
 
 // Out of line(), so that the common routes save no registers for it.

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,7 +327,7 @@ TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
 struct interruption {
     const char* name;
     bool with_file;
-    std::function<void(const x_server&, x_server::window, pid_t)> act;
+    std::function<void(x_server&, x_server::window, pid_t)> act;
     int status;
 };
 
@@ -348,23 +349,35 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     GetParam().act(x, w, run->pid());
     EXPECT_TRUE(ended_with(run->wait_for_exit(1s), GetParam().status)) << run->err();
     EXPECT_TRUE(figure_folder_empty());
+    // A script learns that it did not get the file it asked for.
+    if (GetParam().status == 1) {
+        EXPECT_NE(run->err().find(figure("shown.png").string() + ": "), std::string::npos) << run->err();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, window_interrupted,
     testing::Values(
-        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
-        interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
+        interruption{"window_closed", true, [](x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 1},
+        interruption{"window_closed_without_a_file", false,
+                     [](x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        // The display lost in any way ends the program as a closed window does.
+        interruption{"window_destroyed", true, [](x_server& x, x_server::window w, pid_t) { x.destroy(w); }, 1},
+        interruption{"connection_killed", true, [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 1},
+        interruption{"connection_killed_without_a_file", false,
+                     [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 0},
+        interruption{"server_gone", true, [](x_server& x, x_server::window, pid_t) { x.stop(); }, 1},
+        interruption{"ctrl_c", true, [](x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
         // No handler of the platform's is there yet, and SDL's own would turn
         // Ctrl-C into a quiet close with status 0.
-        interruption{"ctrl_c_without_a_file", false,
-                     [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
+        interruption{"ctrl_c_without_a_file", false, [](x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); },
+                     130}),
     [](const auto& info) { return info.param.name; });
 
 struct wait_ending {
     const char* name;
     bool stdin_is_terminal;
-    std::function<void(const x_server&, x_server::window, int terminal)> act;
+    std::function<void(x_server&, x_server::window, int terminal)> act;
 };
 
 class window_wait : public window, public testing::WithParamInterface<wait_ending> {};
@@ -390,20 +403,29 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
-    if (terminal >= 0) close(terminal);
+    if (terminal < 0) return;
+    struct termios mode;
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "the terminal was left raw";
+    close(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, window_wait,
-                         testing::Values(wait_ending{"key_in_the_terminal", true,
-                                                     [](const x_server&, x_server::window, int terminal) {
-                                                         // The reader may start a moment after the window shows.
-                                                         std::this_thread::sleep_for(200ms);
-                                                         ASSERT_EQ(write(terminal, "x", 1), 1);
-                                                     }},
-                                         wait_ending{
-                                             "window_closed", false,
-                                             [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_wait,
+    testing::Values(wait_ending{"key_in_the_terminal", true,
+                                [](x_server&, x_server::window, int terminal) {
+                                    // The reader may start a moment after the window shows.
+                                    std::this_thread::sleep_for(200ms);
+                                    ASSERT_EQ(write(terminal, "x", 1), 1);
+                                }},
+                    wait_ending{"window_closed", false,
+                                [](x_server& x, x_server::window w, int) { x.ask_to_close(w); }},
+                    // A display lost while the key is awaited counts as the key.
+                    wait_ending{"window_destroyed", false, [](x_server& x, x_server::window w, int) { x.destroy(w); }},
+                    wait_ending{"connection_killed_answers_from_a_terminal", true,
+                                [](x_server& x, x_server::window w, int) { x.kill_client(w); }},
+                    wait_ending{"server_gone", true, [](x_server& x, x_server::window, int) { x.stop(); }}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(window_without_display, forced_fails_the_start) {
     const fs::path dir = fresh_directory();

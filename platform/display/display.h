@@ -16,6 +16,9 @@ public:
     virtual void figure_grew(const framebuffer& fb) = 0;
     // Shows the finished figure and waits for one key; returns its code.
     virtual int wait_key(const framebuffer& fb) = 0;
+    // Why the display went away before the figure was complete (the user closed the
+    // window, the display's connection broke), in code page 866; null while it is there.
+    virtual const char* gone() const { return nullptr; }
 };
 
 // The one place that chooses the display. Returns null with `reason` empty when the

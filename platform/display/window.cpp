@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console/codepage.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
 #include "platform/undo_on_exit.h"
@@ -53,7 +56,11 @@ struct mailbox {
     bool frame_waiting = false;  // handed over and not yet taken by the window
     std::deque<int> keys;  // pressed and not yet taken, oldest first
     bool stop = false;  // graphics closes: the window's thread is to end
-    std::atomic<bool> closed = false;  // by the user; the window's thread then ends
+    std::atomic<bool> lost = false;  // the display's connection broke; set before `closed`
+    std::atomic<bool> closed = false;  // by the user, or lost; the window's thread then ends
+    bool answered = false;  // the display server answered, or there is none
+    bool abandoned = false;  // it did not answer in time: the window is not to open
+    bool finished = false;  // the window's thread is done with SDL and with this mailbox
     int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
 
     mailbox() {
@@ -80,12 +87,42 @@ struct mailbox {
     }
 };
 
-// The descriptor that the window's events arrive on, -1 where SDL does not tell it.
-int event_descriptor(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-    return ConnectionNumber(info.info.x11.display);
+// The mailbox of the window whose display connection the handlers below watch, and
+// Xlib's XSync.
+mailbox* watched = nullptr;
+int (*x_sync)(Display*, Bool) = nullptr;
+
+// Xlib ends the process when this returns, on the window's thread, whose static
+// destructors would then join that very thread. So the thread stops here for good, and
+// the drawing thread ends the program as for a closed window.
+int on_connection_lost(Display*) {
+    {
+        const std::lock_guard held(watched->lock);
+        watched->lost = true;
+        watched->closed = true;
+        watched->changed.notify_all();
+    }
+    watched->wake_window();
+    for (;;) pause();
+}
+
+// A request about the window after another program destroyed it fails: its DestroyNotify
+// closes the window (take()); Xlib's default would end the process.
+int on_request_failed(Display*, XErrorEvent*) { return 0; }
+
+// On X11, through the Xlib that SDL has loaded.
+void watch_x11_connection(mailbox& box) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    watched = &box;
+    if (auto set = reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(on_connection_lost);
+    if (auto set = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler")))
+        set(on_request_failed);
+    x_sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(xlib, "XSync"));
+    dlclose(xlib);
 }
 
 // Where the events' descriptor is not known, the window looks at its events and the
@@ -133,13 +170,16 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        // The failures of requests about a window already destroyed arrive while
+        // on_request_failed still takes them: SDL_Quit gives Xlib's default back.
+        if (x_sync && watched) x_sync(info_.info.x11.display, False);
         SDL_Quit();
     }
     sdl_window(const sdl_window&) = delete;
     sdl_window& operator=(const sdl_window&) = delete;
 
-    // "" when the window is open, else why it is not.
-    std::string open() {
+    // "" when SDL's video has started on a display that answered, else why it has not.
+    std::string connect() {
         // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -147,9 +187,21 @@ public:
         // video, which shows nothing. Wayland's library complains on stderr where no session
         // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        errno = 0;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (errno == EMFILE || errno == ENFILE)
+                return std::string("cannot connect to the display: ") + std::strerror(errno);
             return failure("no display to open a window on",
                            "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
+        }
+        watch_x11_connection(box_);
+        // Another program may destroy the window: its DestroyNotify comes as a system event.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        return "";
+    }
+
+    // "" when the window is open, else why it is not.
+    std::string open() {
         int w, h;
         first_window_size(width_, height_, w, h);
         // Hidden until it has its renderer, which may make the window anew.
@@ -167,7 +219,9 @@ public:
                 "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
                 "set a smaller SELFSIM_SIZE");
         SDL_ShowWindow(window_);
-        events_ = event_descriptor(window_);
+        SDL_VERSION(&info_.version);
+        if (!SDL_GetWindowWMInfo(window_, &info_)) info_.subsystem = SDL_SYSWM_UNKNOWN;
+        events_ = info_.subsystem == SDL_SYSWM_X11 ? ConnectionNumber(info_.info.x11.display) : -1;
         frame_.assign(size_t(width_) * size_t(height_), 0);
         upload();
         present();
@@ -178,25 +232,13 @@ public:
     // events' descriptor and the mailbox's pipe once SDL's queue and Xlib's are empty.
     void run() {
         for (;;) {
-            // Presenting may read events into Xlib's queue, where poll() does not see them;
-            // so SDL pumps them over until a round brings none.
-            for (bool any = true; any;) {
-                any = false;
-                SDL_PumpEvents();
-                SDL_Event event;
-                while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-                    any = true;
-                    if (!take(event)) {
-                        close();
-                        return;
-                    }
-                }
-            }
+            if (!take_events()) return;
             struct pollfd fds[2] = {{box_.wake[0], POLLIN, 0}, {events_, POLLIN, 0}};
             while (poll(fds, events_ < 0 ? 1 : 2, events_ < 0 ? event_check_ms : -1) < 0 && errno == EINTR) {}
             char drained[64];
             while (read(box_.wake[0], drained, sizeof drained) > 0) {}
-            if (!look_in_box()) return;
+            // The events first: a window destroyed meanwhile is drawn on no more.
+            if (!take_events() || !look_in_box()) return;
         }
     }
 
@@ -205,20 +247,44 @@ private:
         return what + " (" + SDL_GetError() + "): " + advice;
     }
 
+    // Takes the events waiting, the picture drawn again once after them where they may
+    // have spoiled it; false when the window has been closed.
+    bool take_events() {
+        bool spoiled = false;
+        // Presenting may read events into Xlib's queue, where poll() does not see them;
+        // so SDL pumps them over until a round brings none.
+        for (bool any = true; any;) {
+            any = false;
+            SDL_PumpEvents();
+            SDL_Event event;
+            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                any = true;
+                if (!take(event, spoiled)) {
+                    close();
+                    return false;
+                }
+            }
+            if (spoiled) present();
+            spoiled = false;
+        }
+        return true;
+    }
+
     // Records what the event means; false when the window has been closed.
-    bool take(const SDL_Event& event) {
+    bool take(const SDL_Event& event, bool& spoiled) {
         switch (event.type) {
         case SDL_QUIT:
             return false;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-            // Uncovered, resized, moved, shown: any of them may have spoiled the picture,
-            // and they come seldom enough to draw it again for each.
-            present();
+            // Uncovered, resized, moved, shown: any of them may have spoiled the picture.
+            spoiled |= event.window.event != SDL_WINDOWEVENT_HIDDEN && event.window.event != SDL_WINDOWEVENT_MINIMIZED;
             break;
         case SDL_KEYDOWN:
             if (const auto code = key_code(event.key.keysym)) box_.key(*code);
             break;
+        case SDL_SYSWMEVENT:
+            return !destroyed(*event.syswm.msg);
         }
         return true;
     }
@@ -229,6 +295,12 @@ private:
             box_.closed = true;
         }
         box_.changed.notify_all();
+    }
+
+    bool destroyed(const SDL_SysWMmsg& msg) const {
+        return msg.subsystem == SDL_SYSWM_X11 && info_.subsystem == SDL_SYSWM_X11 &&
+               msg.msg.x11.event.type == DestroyNotify &&
+               msg.msg.x11.event.xdestroywindow.window == info_.info.x11.window;
     }
 
     // Shows a frame handed over since the last look; false when graphics closes.
@@ -267,7 +339,8 @@ private:
 
     const int width_, height_;
     mailbox& box_;
-    int events_ = -1;
+    SDL_SysWMinfo info_ = {};  // what the window is to its window system
+    int events_ = -1;  // the descriptor its events arrive on, -1 where SDL does not tell it
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -306,17 +379,32 @@ private:
     std::thread reader_;
 };
 
+// The libraries' own code at exit (the GL library's) would wait for the Xlib lock that
+// the stopped window's thread holds: the program ends with its status without it.
+void end_without_the_libraries(int status, void*) {
+    std::fflush(stdout);
+    _exit(status);
+}
+
+// A display server that takes the connection and never answers would hang the start.
+constexpr auto answer_wait = std::chrono::seconds(2);
+
 class window_display : public display {
 public:
-    explicit window_display(const framebuffer& fb) { box_.frame.assign(fb.pixels.size(), 0); }
     ~window_display() override {
         if (!thread_.joinable()) return;
-        {
-            const std::lock_guard held(box_.lock);
-            box_.stop = true;
-        }
+        std::unique_lock held(box_.lock);
+        box_.stop = true;
         box_.wake_window();
-        thread_.join();
+        // A thread stopped for good on a lost connection is left to end with the program.
+        box_.changed.wait(held, [this] { return box_.finished || box_.lost; });
+        held.unlock();
+        if (!box_.lost) {
+            thread_.join();
+            return;
+        }
+        thread_.detach();
+        on_exit(end_without_the_libraries, nullptr);
     }
 
     // "" when the window is open, else why it is not.
@@ -325,21 +413,55 @@ public:
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
         thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
-            sdl_window window(w, h, box_);
-            const std::string why_not = window.open();
-            opened.set_value(why_not);
-            if (why_not.empty()) window.run();
+            {
+                sdl_window window(w, h, box_);
+                std::string why_not = window.connect();
+                bool abandoned;
+                {
+                    const std::lock_guard held(box_.lock);
+                    box_.answered = true;
+                    abandoned = box_.abandoned;
+                    box_.changed.notify_all();
+                }
+                if (why_not.empty() && !abandoned) why_not = window.open();
+                opened.set_value(why_not);
+                if (why_not.empty()) window.run();
+            }
+            const std::lock_guard held(box_.lock);
+            box_.finished = true;
+            box_.changed.notify_all();
         });
+        {
+            std::unique_lock held(box_.lock);
+            if (!box_.changed.wait_for(held, answer_wait, [this] { return box_.answered; })) {
+                box_.abandoned = true;
+                return "the display does not answer within 2 s: check DISPLAY";
+            }
+        }
         const std::string why_not = result.get();
-        if (!why_not.empty()) thread_.join();
-        return why_not;
+        if (!why_not.empty()) {
+            thread_.join();
+            return why_not;
+        }
+        // Only now that the window shows it: a figure too large for it costs no copy.
+        box_.frame.assign(fb.pixels.size(), 0);
+        return "";
+    }
+
+    // The window's thread, waiting on a display that does not answer, keeps its mailbox.
+    bool abandoned() {
+        const std::lock_guard held(box_.lock);
+        return box_.abandoned;
+    }
+
+    const char* gone() const override {
+        static constexpr auto closed = cp866("окно закрыто до конца рисования");
+        static constexpr auto lost = cp866("связь с дисплеем потеряна до конца рисования");
+        return !box_.closed ? nullptr : box_.lost ? lost.c_str() : closed.c_str();
     }
 
     void figure_grew(const framebuffer& fb) override {
-        if (box_.closed) {
-            thread_.join();
-            end_program(0);
-        }
+        if (box_.closed) return;
         // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
         const long now = now_ns(CLOCK_MONOTONIC_COARSE);
         if (now < next_hand_over_) return;
@@ -378,11 +500,15 @@ private:
     long next_hand_over_ = 0;
 };
 
+// Kept to the end, never destroyed: its thread may still wake up to it.
+window_display* not_answering = nullptr;
+
 }  // namespace
 
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
-    auto shown = std::make_unique<window_display>(fb);
+    auto shown = std::make_unique<window_display>();
     reason = shown->open(fb);
+    if (shown->abandoned()) not_answering = shown.release();
     if (!reason.empty()) return nullptr;
     return shown;
 }
