@@ -1,10 +1,13 @@
 // The window screen as a user meets it: gencurve run with piped answers under a private
 // X server (Xvfb), its window read back through Xlib and compared with the PNG that the
 // same answers give, keys typed with xdotool, the window closed as a window manager does.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -445,6 +448,48 @@ TEST(window_without_display, detection_goes_on_without_a_window) {
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
     EXPECT_EQ(run.err(), "");
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
+}
+
+// A display server that takes the connection and never answers: a socket that listens
+// on the X port of a display number and accepts nobody.
+struct silent_display {
+    int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string setting;
+    silent_display() {
+        for (int number = 100; number < 1000 && setting.empty(); ++number) {
+            sockaddr_in at = {};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(uint16_t(6000 + number));
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(listening, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listening, 8) == 0)
+                setting = "DISPLAY=127.0.0.1:" + std::to_string(number);
+        }
+    }
+    ~silent_display() { close(listening); }
+};
+
+TEST(window_without_display, one_that_does_not_answer_counts_as_none) {
+    const struct {
+        const char* name;
+        const char* driver;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"forced", "SELFSIM_DRIVER=window", 1, "SELFSIM_DRIVER=window: the display does not answer within 2 s"},
+        {"detected", "SELFSIM_DRIVER=", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fresh_directory();
+        const silent_display silent;
+        ASSERT_NE(silent.setting, "");
+        program run({program_path("gencurve")},
+                    {silent.setting, c.driver, "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
+                    piped(koch_answers), dir);
+        EXPECT_TRUE(exited_with(run.wait_for_exit(30s), c.status)) << run.err();
+        EXPECT_NE(run.err().find(c.err), std::string::npos) << run.err();
+        EXPECT_EQ(fs::exists(dir / "figure" / "x.png"), c.status == 0);
+    }
 }
 
 }  // namespace
