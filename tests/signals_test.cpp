@@ -71,6 +71,7 @@ public:
 
     void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
     void send(int sig) { kill(pid_, sig); }
+    bool writes_in(const std::string& folder) const { return ::writes_in(pid_, folder); }
 
     // Reads what the program writes until `done` holds, the program ends or the time is
     // up; false unless `done` held.
@@ -182,9 +183,9 @@ const phase phases[] = {
     {"long_drawing", "gencurve", {},
      [](on_a_terminal& t, const std::string& folder) {
          t.type(long_figure);
-         // The temporary file appears as graphics opens; a screen may take half a second
+         // The output file is open once graphics opens; a screen may take half a second
          // to open before the drawing begins.
-         return t.read_until([&] { return !files_in(folder).empty(); }) && t.read_for(1500);
+         return t.read_until([&] { return t.writes_in(folder); }) && t.read_for(1500);
      }},
     {"key_wait_after_the_drawing", "gencurve", {"SELFSIM_DRIVER=terminal"},
      [](on_a_terminal& t, const std::string&) {
@@ -238,7 +239,7 @@ TEST(signals, one_ignored_at_the_start_stays_ignored) {
     on_a_terminal t("gencurve", {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + folder + "/figure.png"},
                     [] { signal(SIGHUP, SIG_IGN); });
     t.type("1 12 3 0.45 0 0.5 0.45 0.55 0 1.0\n");  // some 17 million lines
-    ASSERT_TRUE(t.read_until([&] { return !files_in(folder).empty(); }));
+    ASSERT_TRUE(t.read_until([&] { return t.writes_in(folder); }));
     t.send(SIGHUP);
     EXPECT_EQ(t.status(), 0) << t.output;
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"figure.png"});
