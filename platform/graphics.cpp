@@ -1,8 +1,12 @@
 #include "platform/graphics.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -45,10 +49,13 @@ struct graphics_state {
     output_file file;
     std::optional<svg_writer> svg;
     line_route route = line_route::closed;
-    unsigned lines_until_update = lines_per_display_update;
 };
 
 graphics_state graphics;
+// Several threads may draw at once: each counts its own lines, and the display is shown
+// by one of them at a time.
+thread_local unsigned lines_until_update = lines_per_display_update;
+std::mutex display_turn;
 
 void fail(int16_t code, std::string reason) {
     graphics.result = code;
@@ -83,10 +90,12 @@ void release() {
 
 // Every few thousand lines the display sees the growing figure.
 void count_for_display() {
-    if (--graphics.lines_until_update != 0) return;
-    graphics.lines_until_update = lines_per_display_update;
+    if (--lines_until_update != 0) return;
+    lines_until_update = lines_per_display_update;
+    if (!display_turn.try_lock()) return;  // another thread is showing it now
     graphics.shown_on->figure_grew(*graphics.fb);
     if (const char* why = graphics.shown_on->gone()) end_unfinished(why);
+    display_turn.unlock();
 }
 
 // Out of line(), so that the common routes save no registers for it.
@@ -163,6 +172,13 @@ int16_t getmaxy() { return graphics.fb ? int16_t(graphics.fb->height - 1) : 0; }
 void getaspectratio(int16_t* xasp, int16_t* yasp) {
     *xasp = 10000;
     *yasp = 10000;
+}
+
+int drawing_threads() {
+    if (graphics.route == line_route::recorded) return 1;
+    if (settings().threads > 0) return settings().threads;
+    cpu_set_t usable;
+    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(1, CPU_COUNT(&usable)) : 1;
 }
 
 void moveto(int16_t, int16_t) {}

@@ -62,5 +62,14 @@ platform_settings read_settings() {
         else
             s.error = std::string("SELFSIM_DRIVER=") + driver + ": expected window, terminal or none";
     }
+    if (const char* threads = std::getenv("SELFSIM_THREADS"); threads && *threads) {
+        char* end;
+        const long n = std::strtol(threads, &end, 10);
+        if (*threads < '0' || *threads > '9' || *end != '\0' || n < 1 || n > most_threads)
+            s.error = std::string("SELFSIM_THREADS=") + threads + ": нужно число потоков от 1 до " +
+                      std::to_string(most_threads);
+        else
+            s.threads = int(n);
+    }
     return s;
 }

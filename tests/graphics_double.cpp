@@ -40,6 +40,7 @@ int16_t getmaxx() { return int16_t(mode_width - 1); }
 int16_t getmaxy() { return int16_t(mode_height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = mode_yasp; }
 int getch() { return 0; }
+int drawing_threads() { return 1; }
 
 // The floor's calls do nothing, so that it measures the recursion and the mapping alone.
 #ifdef GRAPHICS_DOUBLE_FLOOR
