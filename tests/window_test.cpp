@@ -469,6 +469,8 @@ struct silent_display {
 };
 
 TEST(window_without_display, one_that_does_not_answer_counts_as_none) {
+    // SDL has started its graphics stack before the display fails to answer (see `window`).
+    setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
     const struct {
         const char* name;
         const char* driver;
