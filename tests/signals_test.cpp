@@ -236,9 +236,11 @@ TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
 // Under nohup a hangup must not end the drawing: a signal ignored at the start stays so.
 TEST(signals, one_ignored_at_the_start_stays_ignored) {
     const std::string folder = scratch_folder();
-    on_a_terminal t("gencurve", {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + folder + "/figure.png"},
+    // Some 67 million lines on one thread: over half a second, time to find the file open.
+    on_a_terminal t("gencurve",
+                    {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", "SELFSIM_OUTPUT=" + folder + "/figure.png"},
                     [] { signal(SIGHUP, SIG_IGN); });
-    t.type("1 12 3 0.45 0 0.5 0.45 0.55 0 1.0\n");  // some 17 million lines
+    t.type("1 13 3 0.45 0 0.5 0.45 0.55 0 1.0\n");
     ASSERT_TRUE(t.read_until([&] { return t.writes_in(folder); }));
     t.send(SIGHUP);
     EXPECT_EQ(t.status(), 0) << t.output;
