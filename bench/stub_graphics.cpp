@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "platform/graphics.h"
 #include "platform/settings.h"
 
@@ -26,6 +27,7 @@ int16_t getmaxx() { return int16_t(width - 1); }
 int16_t getmaxy() { return int16_t(height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = 10000, *yasp = 10000; }
 void moveto(int16_t, int16_t) {}
+void clrscr() { clear_text_screen(); }
 int getch() { return 0; }
 
 #ifdef RECORD_LINES

@@ -1,11 +1,14 @@
 #include "platform/graphics.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/display/display.h"
 #include "platform/files/output_file.h"
@@ -14,6 +17,7 @@
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/settings.h"
+#include "platform/undo_on_exit.h"
 
 namespace {
 
@@ -81,7 +85,30 @@ void count_for_display() {
     if (graphics.shown_on) count_for_display();
 }
 
+// Why graphics would not start, as far as can be known before the dialogue: the
+// variables, a trial temporary beside the output file, the screen. "" when nothing is
+// known against it; the framebuffer's memory and the window opening are found only later.
+std::string start_refusal() {
+    const platform_settings& s = settings();
+    if (!s.error.empty()) return s.error;
+    std::string reason;
+    if (s.format != output_format::none) {
+        output_file trial;
+        if (!trial.open(s.output_path, reason)) return reason;
+    }
+    return screen_refusal(s);
+}
+
 }  // namespace
+
+void clrscr() {
+    if (const std::string refusal = start_refusal(); !refusal.empty()) {
+        console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        end_program(1);
+    }
+    clear_text_screen();
+}
 
 void detectgraph(int16_t* driver, int16_t* mode) {
     const platform_settings& s = settings();
@@ -97,15 +124,17 @@ void detectgraph(int16_t* driver, int16_t* mode) {
 void initgraph(int16_t* driver, int16_t* mode, const char*) {
     if (*driver == DETECT) detectgraph(driver, mode);
     if (*driver != builtin_driver) {
-        if (graphics.result == graphics_ok) fail(graphics_not_detected, "no such graphics driver");
+        if (graphics.result == graphics_ok)
+            fail(graphics_not_detected, terminal_text(cp866("нет такого графического драйвера").c_str()));
         return;
     }
     const platform_settings& s = settings();
     try {
         graphics.fb = std::make_unique<framebuffer>(s.width, s.height);
     } catch (const std::bad_alloc&) {
-        fail(graphics_no_memory, "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                                     " screen: set a smaller SELFSIM_SIZE");
+        fail(graphics_no_memory, terminal_text(cp866("не хватает памяти для экрана ").c_str()) +
+                                     std::to_string(s.width) + "x" + std::to_string(s.height) +
+                                     terminal_text(cp866(": задайте SELFSIM_SIZE поменьше").c_str()));
         return;
     }
     std::string reason;
@@ -122,10 +151,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     }
     if (!graphics.shown_on && s.format == output_format::none) {
         release();
-        fail(graphics_not_detected,
-             s.driver == driver_choice::none
-                 ? "SELFSIM_DRIVER=none shows nothing and SELFSIM_OUTPUT is not set: set it to a .png or .svg file"
-                 : "no display and no terminal to draw on: set SELFSIM_OUTPUT to a .png or .svg file");
+        fail(graphics_not_detected, no_screen_reason(s));
         return;
     }
     if (s.format == output_format::svg) graphics.svg.emplace(graphics.file.stream(), s.width, s.height);

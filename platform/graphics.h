@@ -34,6 +34,13 @@ void getaspectratio(int16_t* xasp, int16_t* yasp);
 void moveto(int16_t x, int16_t y);
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
+// Clears the text screen: every program's first call. Before it, what can be known of
+// the graphics start is judged (the variables, the output file's folder by a trial
+// temporary made and removed there, a screen where no file is asked for), so that a
+// start that must fail fails before the first question: the failure message on standard
+// output, the reason on standard error, status 1.
+void clrscr();
+
 // Waits for one key without echo and returns its first code. While graphics is open the
 // key comes from the display, at once (0) when none is shown; otherwise from the console.
 int getch();

@@ -14,7 +14,7 @@ struct platform_settings {
     int width = 640;
     int height = 480;
     driver_choice driver = driver_choice::detect;
-    std::string error;  // not empty when a variable is malformed: the reason, for the user
+    std::string error;  // not empty when a variable is malformed: the reason, for the user's terminal
 };
 
 platform_settings read_settings();

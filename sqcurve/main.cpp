@@ -1,6 +1,6 @@
 // sqcurve: a closed square-bump curve on a square fitted to the window.
 #include "platform/console/codepage.h"
-#include "platform/console/console.h"
+#include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/world.h"

@@ -33,4 +33,5 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = m
 void moveto(int16_t x, int16_t y) { graphics_calls.push_back({'M', x, y, 0, 0}); }
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { graphics_calls.push_back({'L', x1, y1, x2, y2}); }
 void closegraph() {}
+void clrscr() {}
 int getch() { return 0; }

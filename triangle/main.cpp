@@ -1,6 +1,6 @@
 // triangle: the Sierpinski triangle on the window's lower-left half.
 #include "platform/console/codepage.h"
-#include "platform/console/console.h"
+#include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/world.h"

@@ -18,6 +18,14 @@ public:
     virtual int wait_key(const framebuffer& fb) = 0;
 };
 
+// Why graphics with these settings would have no screen it needs, found before the
+// dialogue without opening one (a display server is only connected to); "" when there
+// is one, or none is needed: the screen asked for is there, or one is detected, or a
+// file is asked for instead.
+std::string screen_refusal(const platform_settings& settings);
+// The reason when detection found no screen and no file is asked for.
+std::string no_screen_reason(const platform_settings& settings);
+
 // The one place that chooses the display. Returns null with `reason` empty when the
 // settings ask for none or detection finds none; null with a reason when the display
 // asked for cannot be opened.

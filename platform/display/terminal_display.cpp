@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
+#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
@@ -186,11 +189,21 @@ private:
 
 }  // namespace
 
+bool terminal_usable(std::string& reason) {
+    const char* term = std::getenv("TERM");
+    if (!isatty(STDOUT_FILENO))
+        reason = terminal_text(cp866("стандартный вывод не терминал").c_str());
+    else if (!term || !*term)
+        reason = terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
+    else if (std::strcmp(term, "dumb") == 0)
+        reason = terminal_text(cp866("TERM=dumb: терминал не понимает управляющих последовательностей").c_str());
+    else
+        return true;
+    return false;
+}
+
 std::unique_ptr<display> open_terminal_display(std::string& reason) {
-    if (!isatty(STDOUT_FILENO)) {
-        reason = "standard output is not a terminal";
-        return nullptr;
-    }
+    if (!terminal_usable(reason)) return nullptr;
     if (isatty(STDIN_FILENO)) return std::make_unique<terminal_display>(STDIN_FILENO, false);
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (tty < 0) return std::make_unique<terminal_display>(STDIN_FILENO, false);

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
 #include "platform/undo_on_exit.h"
@@ -106,6 +108,28 @@ std::optional<int> key_code(const SDL_Keysym& key) {
     return key.sym > 0 && key.sym < 128 ? key.sym : 0;
 }
 
+// SDL's video on a desktop; false where there is none.
+bool start_video() {
+    // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
+    // video, which shows nothing. Wayland's library complains on stderr where no session
+    // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// `what` (code page 866), SDL's own words in brackets, then the advice.
+std::string failure(const char* what, const char* advice) {
+    return terminal_text(what) + " (" + SDL_GetError() + "): " + terminal_text(advice);
+}
+
+std::string no_video() {
+    return failure(cp866("нет дисплея, на котором открыть окно").c_str(),
+                   cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY").c_str());
+}
+
 // The window's first size: the largest whole zoom of the frame that fits the display,
 // or the frame shrunk to fit when even 1x does not.
 void first_window_size(int width, int height, int& w, int& h) {
@@ -140,22 +164,13 @@ public:
 
     // "" when the window is open, else why it is not.
     std::string open() {
-        // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
-        // video, which shows nothing. Wayland's library complains on stderr where no session
-        // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return failure("no display to open a window on",
-                           "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
+        if (!start_video()) return no_video();
         int w, h;
         first_window_size(width_, height_, w, h);
         // Hidden until it has its renderer, which may make the window anew.
         window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-        if (!window_) return failure("cannot open a window", "check the display");
+        if (!window_) return failure(cp866("не удаётся открыть окно").c_str(), cp866("проверьте дисплей").c_str());
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_) {
             SDL_RenderSetLogicalSize(renderer_, width_, height_);
@@ -163,9 +178,8 @@ public:
                 SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         }
         if (!texture_)
-            return failure(
-                "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
-                "set a smaller SELFSIM_SIZE");
+            return failure(cp866("окно не может показать экран такого размера").c_str(),
+                           cp866("задайте SELFSIM_SIZE поменьше").c_str());
         SDL_ShowWindow(window_);
         events_ = event_descriptor(window_);
         frame_.assign(size_t(width_) * size_t(height_), 0);
@@ -201,10 +215,6 @@ public:
     }
 
 private:
-    std::string failure(const std::string& what, const char* advice) const {
-        return what + " (" + SDL_GetError() + "): " + advice;
-    }
-
     // Records what the event means; false when the window has been closed.
     bool take(const SDL_Event& event) {
         switch (event.type) {
@@ -321,7 +331,7 @@ public:
 
     // "" when the window is open, else why it is not.
     std::string open(const framebuffer& fb) {
-        if (box_.wake[0] < 0) return std::string("cannot open a window: ") + std::strerror(errno);
+        if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
         thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
@@ -379,6 +389,13 @@ private:
 };
 
 }  // namespace
+
+bool window_reachable(std::string& reason) {
+    const bool reached = start_video();
+    if (!reached) reason = no_video();
+    SDL_Quit();
+    return reached;
+}
 
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
     auto shown = std::make_unique<window_display>(fb);

@@ -9,4 +9,7 @@
 // nearest-neighbour and letterboxed when resized. Closing it while the figure is drawn
 // ends the program with status 0; closing it while it waits counts as the key.
 // Null, with the reason, when SDL's video cannot start (no display) or refuses the size.
+// Whether SDL's video starts here, so that a window could open; connects to the display
+// server and leaves again, opening no window. false, with the reason, where it does not.
+bool window_reachable(std::string& reason);
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason);
