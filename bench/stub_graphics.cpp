@@ -23,6 +23,7 @@ void initgraph(int16_t*, int16_t*, const char*) {
 }
 int16_t graphresult() { return graphics_ok; }
 const char* graphics_failure_reason() { return ""; }
+void expect_lines(double) {}
 int16_t getmaxx() { return int16_t(width - 1); }
 int16_t getmaxy() { return int16_t(height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = 10000, *yasp = 10000; }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/display/display.h"
+#include "platform/display/progress.h"
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
@@ -30,8 +32,8 @@ constexpr int16_t builtin_driver = 1;
 enum class line_route {
     closed,  // graphics is not open: nothing
     framebuffer,  // the framebuffer alone
-    shown,  // the framebuffer, which a display shows
-    recorded,  // the framebuffer and the SVG, and the display if there is one
+    shown,  // the framebuffer, which a display or the progress line shows
+    recorded,  // the framebuffer and the SVG, and the display or progress line if there is one
 };
 
 struct graphics_state {
@@ -44,8 +46,12 @@ struct graphics_state {
     std::unique_ptr<display> shown_on;
     output_file file;
     std::optional<svg_writer> svg;
+    bool file_pending = false;  // asked for and not yet written
+    bool counted = false;  // a display or the progress line sees the lines drawn
     line_route route = line_route::closed;
     unsigned lines_until_update = lines_per_display_update;
+    drawing_progress progress = {0, 0};
+    std::optional<progress_line> progress_shown;  // on standard error, when there is no screen
 };
 
 graphics_state graphics;
@@ -65,24 +71,76 @@ const platform_settings& settings() {
 
 void release() {
     graphics.route = line_route::closed;
+    graphics.progress_shown.reset();
+    graphics.file_pending = false;
     graphics.svg.reset();
     graphics.file.discard();
     graphics.shown_on.reset();
     graphics.fb.reset();
 }
 
-// Every few thousand lines the display sees the growing figure.
+// The user stopped the drawing: no file, and a script that asked for one learns so.
+[[noreturn]] void stop_drawing() {
+    graphics.shown_on.reset();
+    if (!graphics.file_pending) end_program(0);
+    const std::string told = terminal_text(cp866("Рисование остановлено до конца: файл ").c_str()) +
+                             graphics.settings.output_path + terminal_text(cp866(" не записан.\n").c_str());
+    std::fputs(told.c_str(), stderr);
+    end_program(1);
+}
+
+// Every few thousand lines the display or the progress line sees the growing figure.
 void count_for_display() {
     if (--graphics.lines_until_update != 0) return;
     graphics.lines_until_update = lines_per_display_update;
-    graphics.shown_on->figure_grew(*graphics.fb);
+    graphics.progress.lines_drawn += lines_per_display_update;
+    if (graphics.shown_on) {
+        if (!graphics.shown_on->figure_grew(*graphics.fb, graphics.progress)) stop_drawing();
+    } else {
+        const FILE* svg = graphics.svg ? graphics.file.stream() : nullptr;
+        graphics.progress_shown->update(graphics.progress, svg ? int64_t(ftello(graphics.file.stream())) : -1);
+    }
+}
+
+// Writes the figure once, whole or not at all; a failure is recorded for graphresult().
+void write_figure() {
+    if (!graphics.file_pending) return;
+    graphics.file_pending = false;
+    const platform_settings& s = settings();
+    const bool written = graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream());
+    const int write_error = errno;
+    std::string reason;
+    if (!written)
+        fail(graphics_io_error, cannot_write(s.output_path, write_error));
+    else if (!graphics.file.commit(reason))
+        fail(graphics_io_error, reason);
 }
 
 // Out of line(), so that the common routes save no registers for it.
 [[gnu::noinline]] void record_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
     graphics.svg->segment(x1, y1, x2, y2);
-    if (graphics.shown_on) count_for_display();
+    if (graphics.counted) count_for_display();
+}
+
+// An SVG takes about this many bytes a line (a figure of 10^9 lines came to 7.9 GB), and
+// one of more lines than this is worth a word before it is drawn.
+constexpr double svg_bytes_per_line = 8;
+constexpr double svg_lines_worth_a_warning = 1e7;
+
+void warn_of_svg_size() {
+    const double lines = graphics.progress.lines_total;
+    if (lines <= svg_lines_worth_a_warning) return;
+    const double bytes = lines * svg_bytes_per_line;
+    char size[64];
+    if (bytes < 1e9)
+        std::snprintf(size, sizeof size, cp866("%.0f МБ").c_str(), bytes / 1e6);
+    else
+        std::snprintf(size, sizeof size, cp866("%.1f ГБ").c_str(), bytes / 1e9);
+    if (char* point = std::strchr(size, '.')) *point = ',';  // the Russian decimal comma
+    const std::string warning = terminal_text(cp866("Внимание: SVG-файл фигуры из ").c_str()) + grouped(lines) +
+                                terminal_text(cp866(" линий займёт около ").c_str()) + terminal_text(size) + ".\n";
+    std::fputs(warning.c_str(), stderr);
 }
 
 // Why graphics would not start, as far as can be known before the dialogue: the
@@ -154,11 +212,20 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
         fail(graphics_not_detected, no_screen_reason(s));
         return;
     }
-    if (s.format == output_format::svg) graphics.svg.emplace(graphics.file.stream(), s.width, s.height);
-    graphics.route = graphics.svg        ? line_route::recorded
-                     : graphics.shown_on ? line_route::shown
-                                         : line_route::framebuffer;
+    graphics.file_pending = s.format != output_format::none;
+    end_dialogue_line();
+    if (s.format == output_format::svg) {
+        graphics.svg.emplace(graphics.file.stream(), s.width, s.height);
+        warn_of_svg_size();
+    }
+    if (!graphics.shown_on && progress_line::wanted()) graphics.progress_shown.emplace();
+    graphics.counted = graphics.shown_on || graphics.progress_shown;
+    graphics.route = graphics.svg       ? line_route::recorded
+                     : graphics.counted ? line_route::shown
+                                        : line_route::framebuffer;
 }
+
+void expect_lines(double lines) { graphics.progress.lines_total = lines; }
 
 int16_t graphresult() {
     const int16_t r = graphics.result;
@@ -192,6 +259,8 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 int getch() {
     if (!graphics.fb) return console_key();
+    graphics.progress_shown.reset();
+    write_figure();
     return graphics.shown_on ? graphics.shown_on->wait_key(*graphics.fb) : 0;
 }
 
@@ -199,15 +268,7 @@ void closegraph() {
     if (!graphics.fb) return;
     // The display goes first, so that a failure to write is reported on the restored terminal.
     graphics.shown_on.reset();
-    const platform_settings& s = settings();
-    if (s.format != output_format::none) {
-        const bool written = graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream());
-        const int write_error = errno;
-        std::string reason;
-        if (!written)
-            fail(graphics_io_error, cannot_write(s.output_path, write_error));
-        else if (!graphics.file.commit(reason))
-            fail(graphics_io_error, reason);
-    }
+    graphics.progress_shown.reset();
+    write_figure();
     release();
 }

@@ -52,7 +52,6 @@ void open_graphics() {
         console_print(stdout, no_graphics_message.c_str());
         give_up_graphics();
     }
-    end_dialogue_line();
     max_x = getmaxx();
     max_y = getmaxy();
     world_width = 10.0f;

@@ -27,6 +27,7 @@ void detectgraph(int16_t* driver, int16_t* mode) { *driver = 1, *mode = 0; }
 void initgraph(int16_t*, int16_t*, const char*) {}
 int16_t graphresult() { return graphics_ok; }
 const char* graphics_failure_reason() { return ""; }
+void expect_lines(double) {}
 int16_t getmaxx() { return int16_t(mode_width - 1); }
 int16_t getmaxy() { return int16_t(mode_height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = mode_yasp; }

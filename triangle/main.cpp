@@ -17,8 +17,7 @@ long double figure_lines(int16_t depth) { return 3 + 3 * (lines_power(3, depth) 
 
 int main() {
     clrscr();
-    int16_t depth = ask_integer(depth_question.c_str(), INT16_MIN, INT16_MAX);
-    depth = bounded_depth(depth, depth_question.c_str(), INT16_MIN, figure_lines);
+    const int16_t depth = ask_depth(depth_question.c_str(), INT16_MIN, figure_lines);
 
     open_graphics();
     const float x1 = 0, y1 = 0, x2 = world_width, y2 = 0, x3 = 0, y3 = world_height;

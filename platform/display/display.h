@@ -5,15 +5,22 @@
 #include "platform/raster/framebuffer.h"
 #include "platform/settings.h"
 
+// How far a drawing is: the lines drawn so far, of the figure's (0 when not known).
+struct drawing_progress {
+    double lines_drawn;
+    double lines_total;
+};
+
 // Where the framebuffer is shown: a window or the terminal. The graphics core owns the
 // framebuffer; it calls figure_grew() every few thousand lines while the figure is drawn,
 // wait_key() once when it is complete, and destroys the display when graphics closes.
 class display {
 public:
     virtual ~display() = default;
-    // The figure grew: show it as it is now if the display's clock says it is time, and
-    // handle the display's events.
-    virtual void figure_grew(const framebuffer& fb) = 0;
+    // The figure grew: show it as it is now, with how far it is, if the display's clock
+    // says it is time, and handle the display's events. false when the user stops the
+    // drawing (Esc, or the window closed); the display is then only destroyed.
+    virtual bool figure_grew(const framebuffer& fb, const drawing_progress& progress) = 0;
     // Shows the finished figure and waits for one key; returns its code.
     virtual int wait_key(const framebuffer& fb) = 0;
 };

@@ -25,6 +25,7 @@
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
+#include "platform/display/progress.h"
 #include "platform/undo_on_exit.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
@@ -53,9 +54,11 @@ struct mailbox {
     std::condition_variable changed;  // a key came, or the window closed
     std::vector<uint8_t> frame;  // the framebuffer as last handed over
     bool frame_waiting = false;  // handed over and not yet taken by the window
+    std::string title;  // UTF-8, as last handed over
     std::deque<int> keys;  // pressed and not yet taken, oldest first
     bool stop = false;  // graphics closes: the window's thread is to end
     std::atomic<bool> closed = false;  // by the user; the window's thread then ends
+    std::atomic<bool> escape = false;  // pressed; during the drawing it stops it
     int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
 
     mailbox() {
@@ -227,6 +230,7 @@ private:
             present();
             break;
         case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) box_.escape = true;
             if (const auto code = key_code(event.key.keysym)) box_.key(*code);
             break;
         }
@@ -249,6 +253,10 @@ private:
             if (!box_.frame_waiting) return true;
             frame_.swap(box_.frame);
             box_.frame_waiting = false;
+            if (box_.title != title_) {
+                title_ = box_.title;
+                SDL_SetWindowTitle(window_, title_.c_str());
+            }
         }
         upload();
         present();
@@ -282,6 +290,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::vector<uint8_t> frame_;  // what the texture holds
+    std::string title_ = program_invocation_short_name;
 };
 
 // While it lives, a key typed in the terminal on standard input (in raw mode) goes to
@@ -345,20 +354,18 @@ public:
         return why_not;
     }
 
-    void figure_grew(const framebuffer& fb) override {
-        if (box_.closed) {
-            thread_.join();
-            end_program(0);
-        }
+    bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
+        if (box_.closed || box_.escape) return false;
         // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
         const long now = now_ns(CLOCK_MONOTONIC_COARSE);
-        if (now < next_hand_over_) return;
-        const long copy_ns = hand_over(fb);
+        if (now < next_hand_over_) return true;
+        const long copy_ns = hand_over(fb, cp866_to(drawing_status(progress), "UTF-8"));
         next_hand_over_ = now + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
+        return true;
     }
 
     int wait_key(const framebuffer& fb) override {
-        hand_over(fb);
+        hand_over(fb, cp866_to(finished_status(), "UTF-8"));
         const terminal_keys terminal(box_);
         std::unique_lock held(box_.lock);
         box_.changed.wait(held, [this] { return !box_.keys.empty() || box_.closed; });
@@ -370,12 +377,13 @@ public:
 
 private:
     // Returns how long the copy took, in nanoseconds.
-    long hand_over(const framebuffer& fb) {
+    long hand_over(const framebuffer& fb, const std::string& title) {
         const long start = now_ns(CLOCK_MONOTONIC);
         bool wake;
         {
             const std::lock_guard held(box_.lock);
             std::memcpy(box_.frame.data(), fb.pixels.data(), fb.pixels.size());
+            box_.title = title;
             wake = !box_.frame_waiting;
             box_.frame_waiting = true;
         }
