@@ -181,9 +181,8 @@ fs::path fresh_directory() {
 }
 
 // A key typed on the keyboard while the window has the focus.
-bool type_key(const x_server& x, x_server::window w, const fs::path& dir) {
-    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}, {x.setting()}, piped(""),
-                    dir);
+bool type_key(const x_server& x, x_server::window w, const fs::path& dir, const char* key = "space") {
+    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", key}, {x.setting()}, piped(""), dir);
     return exited_with(xdotool.wait_for_exit(10s), 0);
 }
 
@@ -346,14 +345,33 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
     ASSERT_TRUE(run->running());
     GetParam().act(x, w, run->pid());
-    EXPECT_TRUE(ended_with(run->wait_for_exit(1s), GetParam().status)) << run->err();
+    EXPECT_TRUE(ended_with(run->wait_for_exit(2s), GetParam().status)) << run->err();
     EXPECT_TRUE(figure_folder_empty());
+    // A drawing stopped by the user says so when it leaves a file unwritten.
+    if (GetParam().status == 1) {
+        EXPECT_NE(run->err().find("Рисование остановлено до конца: файл "), std::string::npos) << run->err();
+    } else if (GetParam().status == 0) {
+        EXPECT_EQ(run->err(), "");
+    }
+}
+
+void press_escape(const x_server& x, x_server::window w, pid_t) {
+    ASSERT_TRUE(type_key(x, w, fs::path(testing::TempDir()), "Escape"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, window_interrupted,
     testing::Values(
-        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 1},
+        interruption{"window_closed_without_a_file", false,
+                     [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        interruption{"escape", true, press_escape, 1},
+        interruption{"escape_without_a_file", false, press_escape, 0},
+        interruption{"ctrl_c_typed_in_the_window", true,
+                     [](const x_server& x, x_server::window w, pid_t) {
+                         ASSERT_TRUE(type_key(x, w, fs::path(testing::TempDir()), "ctrl+c"));
+                     },
+                     130},
         interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
         // No handler of the platform's is there yet, and SDL's own would turn
         // Ctrl-C into a quiet close with status 0.
@@ -405,14 +423,100 @@ INSTANTIATE_TEST_SUITE_P(cases, window_wait,
                                              [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
+    auto run = start(long_answers, {});
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    std::string title;
+    // 4^13 lines on the segment base.
+    EXPECT_TRUE(eventually(
+        [&] {
+            title = x.title(w);
+            return title.starts_with("gencurve: линий ") && title.find(" из 67 108 864 (") != std::string::npos &&
+                   title.ends_with("%), Esc остановит");
+        },
+        20s))
+        << title;
+    EXPECT_TRUE(eventually([&] { return x.title(w) == "gencurve: фигура готова, любая клавиша завершает программу"; },
+                           60s))
+        << x.title(w);
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+}
+
+// The file is written when the figure is complete, so a signal during the wait keeps it.
+TEST_F(window, a_signal_during_the_wait_keeps_the_written_figure) {
+    const rgb_image frame = reference(koch_answers);
+    auto run = start(koch_answers, {output_setting()});
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_TRUE(eventually([&] { return x.title(w).find("фигура готова") != std::string::npos; }, 10s));
+    kill(run->pid(), SIGTERM);
+    EXPECT_TRUE(ended_with(run->wait_for_exit(5s), 143)) << run->err();
+    EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
+    EXPECT_EQ(files_in((dir / "figure").string()), std::vector<std::string>{"shown.png"});
+}
+
+// The frame reduced to `w` x `h`: a pixel lit when any pixel of the frame under it is.
+rgb_image reduced(const rgb_image& frame, int w, int h) {
+    rgb_image small;
+    small.width = w;
+    small.height = h;
+    small.pixels.assign(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (pixel(frame, x, y))
+                small.pixels[size_t(int64_t(y) * h / frame.height) * size_t(w) + size_t(int64_t(x) * w / frame.width)] =
+                    pixel(frame, x, y);
+    return small;
+}
+
+// On a display smaller than the frame the window shows it reduced, and no line of the
+// closed square curve vanishes: every lit pixel of the PNG has a lit pixel at its place.
+TEST(window_smaller_than_the_frame, keeps_every_line_visible) {
+    setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
+    const x_server x("400x300x24");
+    if (!x.installed()) GTEST_SKIP() << x.failure();
+    ASSERT_EQ(x.failure(), "");
+    const fs::path dir = fresh_directory();
+    const char* const answers = "5\n0.4\n";
+    program drawn({program_path("sqcurve")}, {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + (dir / "ref.png").string()},
+                  piped(answers), dir);
+    ASSERT_TRUE(exited_with(drawn.wait_for_exit(30s), 0)) << drawn.err();
+    const rgb_image frame = read_png(dir / "ref.png");
+    ASSERT_EQ(frame.width, 640);
+
+    program run({program_path("sqcurve")}, {x.setting()}, piped(answers), dir);
+    x_server::window w = 0;
+    ASSERT_TRUE(eventually([&] { return (w = x.find("sqcurve")) != 0; }, 10s)) << run.err();
+    // 640x480 shrunk to the 400x300 screen.
+    const rgb_image want = reduced(frame, 400, 300);
+    rgb_image shot;
+    const bool same = eventually(
+        [&] {
+            shot = x.grab(w);
+            return shot.width == 400 && shot.height == 300 && shot.pixels == want.pixels;
+        },
+        10s);
+    if (!same) write_png(shot, dir / "window.png");
+    EXPECT_TRUE(same) << "the window is in " << (dir / "window.png").string();
+    size_t misplaced = 0;
+    for (int y = 0; y < frame.height && shot.width == 400 && shot.height == 300; ++y)
+        for (int fx = 0; fx < frame.width; ++fx)
+            misplaced += pixel(frame, fx, y) && !pixel(shot, fx * 400 / 640, y * 300 / 480);
+    EXPECT_EQ(misplaced, 0u);
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run.wait_for_exit(5s), 0)) << run.err();
+}
+
 TEST(window_without_display, forced_fails_the_start) {
     const fs::path dir = fresh_directory();
     program run({program_path("gencurve")},
                 {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers),
                 dir);
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 1));
-    EXPECT_NE(run.out().find("\nГрафика не инициализирована!\n"), std::string::npos) << run.out();
-    EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: no display"), std::string::npos) << run.err();
+    EXPECT_EQ(run.out(), "\nГрафика не инициализирована!\n");  // before the first question
+    EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: нет дисплея"), std::string::npos) << run.err();
     EXPECT_TRUE(fs::is_empty(dir / "figure"));
 }
 

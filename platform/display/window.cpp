@@ -157,7 +157,8 @@ public:
     sdl_window(int width, int height, mailbox& box) : width_(width), height_(height), box_(box) {}
     ~sdl_window() {
         // SDL_Quit destroys the window but not its renderer.
-        if (texture_) SDL_DestroyTexture(texture_);
+        if (full_) SDL_DestroyTexture(full_);
+        if (reduced_) SDL_DestroyTexture(reduced_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
@@ -175,18 +176,18 @@ public:
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!window_) return failure(cp866("не удаётся открыть окно").c_str(), cp866("проверьте дисплей").c_str());
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_) {
-            SDL_RenderSetLogicalSize(renderer_, width_, height_);
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (!renderer_)
+            return failure(cp866("не удаётся рисовать в окне").c_str(), cp866("проверьте дисплей").c_str());
+        if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0) {
+            if (info.max_texture_width > 0) largest_texture_width_ = info.max_texture_width;
+            if (info.max_texture_height > 0) largest_texture_height_ = info.max_texture_height;
         }
-        if (!texture_)
-            return failure(cp866("окно не может показать экран такого размера").c_str(),
-                           cp866("задайте SELFSIM_SIZE поменьше").c_str());
+        // A frame larger than the largest texture is only ever shown reduced.
+        if (width_ <= largest_texture_width_ && height_ <= largest_texture_height_)
+            full_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         SDL_ShowWindow(window_);
         events_ = event_descriptor(window_);
         frame_.assign(size_t(width_) * size_t(height_), 0);
-        upload();
         present();
         return "";
     }
@@ -253,34 +254,77 @@ private:
             if (!box_.frame_waiting) return true;
             frame_.swap(box_.frame);
             box_.frame_waiting = false;
+            full_stale_ = reduced_stale_ = true;
             if (box_.title != title_) {
                 title_ = box_.title;
                 SDL_SetWindowTitle(window_, title_.c_str());
             }
         }
-        upload();
         present();
         return true;
     }
 
-    void upload() {
-        void* texels;
-        int pitch;
-        if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
-        uint32_t argb[palette_size];
-        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
-        const uint8_t* from = frame_.data();
-        for (int y = 0; y < height_; ++y, from += width_) {
-            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
-            for (int x = 0; x < width_; ++x) to[x] = argb[from[x]];
+    // The frame letterboxed in the window: pixel for pixel at 1x and above, scaled
+    // nearest-neighbour; below 1x reduced, a shown pixel lit when any pixel under it is.
+    void present() {
+        int out_w, out_h;
+        if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+        const double zoom = std::min(double(out_w) / width_, double(out_h) / height_);
+        const int shown_w = std::max(1, int(width_ * zoom)), shown_h = std::max(1, int(height_ * zoom));
+        const SDL_Rect place = {(out_w - shown_w) / 2, (out_h - shown_h) / 2, shown_w, shown_h};
+        SDL_Texture* shown = full_;
+        if (zoom < 1 || !full_) {
+            reduce(std::min({shown_w, width_, largest_texture_width_}),
+                   std::min({shown_h, height_, largest_texture_height_}));
+            shown = reduced_;
+        } else if (full_stale_) {
+            upload(full_, frame_, width_, height_);
+            full_stale_ = false;
         }
-        SDL_UnlockTexture(texture_);
+        SDL_RenderClear(renderer_);
+        if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &place);
+        SDL_RenderPresent(renderer_);
     }
 
-    void present() {
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+    // The frame reduced to w x h (at most its own size) in reduced_, made anew only when
+    // the frame or the size changed. Pixel (x, y) falls in (x * w / width, y * h / height),
+    // which takes its highest colour number: every line keeps a lit pixel at its place.
+    void reduce(int w, int h) {
+        if (!reduced_stale_ && w == reduced_w_ && h == reduced_h_) return;
+        if (w != reduced_w_ || h != reduced_h_) {
+            if (reduced_) SDL_DestroyTexture(reduced_);
+            reduced_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            reduced_w_ = w;
+            reduced_h_ = h;
+        }
+        reduced_stale_ = false;
+        if (!reduced_) return;
+        std::vector<int> column_of(static_cast<size_t>(width_));
+        for (int x = 0; x < width_; ++x) column_of[size_t(x)] = int(int64_t(x) * w / width_);
+        std::vector<uint8_t> small(size_t(w) * size_t(h), 0);
+        const uint8_t* from = frame_.data();
+        for (int y = 0; y < height_; ++y, from += width_) {
+            uint8_t* to = small.data() + size_t(int64_t(y) * h / height_) * size_t(w);
+            for (int x = 0; x < width_; ++x) {
+                uint8_t& shown = to[column_of[size_t(x)]];
+                shown = std::max(shown, from[x]);
+            }
+        }
+        upload(reduced_, small, w, h);
+    }
+
+    static void upload(SDL_Texture* texture, const std::vector<uint8_t>& pixels, int w, int h) {
+        void* texels;
+        int pitch;
+        if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return;
+        uint32_t argb[palette_size];
+        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
+        const uint8_t* from = pixels.data();
+        for (int y = 0; y < h; ++y, from += w) {
+            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
+            for (int x = 0; x < w; ++x) to[x] = argb[from[x]];
+        }
+        SDL_UnlockTexture(texture);
     }
 
     const int width_, height_;
@@ -288,8 +332,12 @@ private:
     int events_ = -1;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::vector<uint8_t> frame_;  // what the texture holds
+    int largest_texture_width_ = INT16_MAX, largest_texture_height_ = INT16_MAX;
+    SDL_Texture* full_ = nullptr;  // the frame pixel for pixel; none when too large for a texture
+    SDL_Texture* reduced_ = nullptr;  // the frame reduced to reduced_w_ x reduced_h_
+    int reduced_w_ = 0, reduced_h_ = 0;
+    bool full_stale_ = true, reduced_stale_ = true;  // the frame has changed since they were made
+    std::vector<uint8_t> frame_;  // the frame last handed over
     std::string title_ = program_invocation_short_name;
 };
 
