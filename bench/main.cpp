@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -33,6 +34,7 @@ constexpr int slow_repetitions = 3;  // peers' cases of several seconds an itera
 constexpr int window_repetitions = 5;  // 10^8 lines, twice
 constexpr double min_seconds = 0.2;
 constexpr uint8_t white = 15;
+constexpr int width = 640, height = 480, big = 8192;  // the screens, in pixels
 
 // The gencurve example: the generator with one spike on a square, or on another polygon.
 std::string gencurve_answers(int depth, int edges = 4) {
@@ -190,12 +192,14 @@ void add_window(const std::string& name, const x_server& x, const std::string& p
         ->Unit(benchmark::kMillisecond);
 }
 
+using shared_segments = std::shared_ptr<const segment_list>;
+
 template <class draw>
-body drawing(int w, int h, const segment_list& segments, draw d) {
-    return [=, &segments](benchmark::State& state) {
+body drawing(int w, int h, shared_segments segments, draw d) {
+    return [=](benchmark::State& state) {
         framebuffer fb(w, h);
         for (auto _ : state) {
-            d(fb, segments);
+            d(fb, *segments);
             benchmark::DoNotOptimize(fb.pixels.data());
             benchmark::ClobberMemory();
         }
@@ -203,12 +207,29 @@ body drawing(int w, int h, const segment_list& segments, draw d) {
 }
 
 template <class peer>
-body peer_drawing(int w, int h, const segment_list& segments) {
-    return [=, &segments](benchmark::State& state) {
+body peer_drawing(int w, int h, shared_segments segments) {
+    return [=](benchmark::State& state) {
         peer p(w, h);
-        for (auto _ : state) p.draw(segments);
+        for (auto _ : state) p.draw(*segments);
     };
 }
+
+// What several workloads use: the files' folder and the gencurve example at depth 8, 262144
+// lines, on the small screen and on the big one.
+struct bench_inputs {
+    workspace ws;
+    std::string png = "SELFSIM_OUTPUT=" + ws.file("figure.png");
+    shared_segments figure, big_figure;
+};
+
+// What a workload adds once the benchmarks have run: rows of the table, notes under it, and
+// whether a check failed, which ends the bench with status 1.
+struct results {
+    std::vector<table_row> rows;
+    std::vector<std::string> notes;
+    bool failed = false;
+};
+using results_after_run = std::function<results(const median_collector&)>;
 
 // Each program at a deep figure, with its lines, answers and the floor's target.
 struct program_case {
@@ -219,70 +240,95 @@ struct program_case {
     double most_floor_ns;
 };
 
-}  // namespace
+const std::vector<program_case> programs = {
+    {"gencurve", "4 gencurve depth 11, 16.8 M lines", gencurve_answers(11), 4 * std::pow(4.0, 11), 15},
+    {"sqcurve", "4 sqcurve 12 / 0.4, 4.3 M lines", "12\n0.4\n", 4 * (2 * std::pow(3.0, 12) - 1), 0},
+    {"triangle", "4 triangle 13, 2.4 M lines", "13\n", 3 + 3 * (std::pow(3.0, 13) - 1) / 2, 0},
+};
 
-int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    // Repetitions of all cases run in a shuffled order, so that a slow spell of the
-    // machine spreads over all of them instead of one.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-
-    const workspace ws;
-    const int w = 640, h = 480, big = 8192;
-    const segment_list w1 = gencurve_segments(ws, 8, w, h);
-    const segment_list w2 = random_short_segments(w, h, 3, 1000000, 1);
-    const segment_list w3 = random_long_lines(w, h, 10000, 2);
-    const segment_list big_figure = gencurve_segments(ws, 8, big, big);
-    if (w1.size() != 262144 || big_figure.size() != 262144) {
-        std::fprintf(stderr, "bench: the gencurve recorder did not give 262144 lines\n");
-        return 1;
-    }
-
-    std::vector<std::string> notes;
+// Workloads 1 to 3: line drawing on the screen, ours against the textbook line and the
+// peers, after a check that ours lights the textbook walk's pixels.
+results_after_run line_drawing(const bench_inputs& in) {
+    const shared_segments w1 = in.figure;
+    const shared_segments w2 = std::make_shared<segment_list>(random_short_segments(width, height, 3, 1000000, 1));
+    const shared_segments w3 = std::make_shared<segment_list>(random_long_lines(width, height, 10000, 2));
+    results checked;
     size_t w3_pixels = 0;
-    bool same = true;
-    for (const auto& [name, list] : {std::pair{"1", &w1}, {"2", &w2}, {"3", &w3}}) {
-        const pixel_check c = check_pixels(w, h, *list);
-        same &= c.same;
-        if (list == &w3) w3_pixels = c.pixels;
-        notes.push_back(
+    for (const auto& [name, list] : {std::pair{"1", w1}, {"2", w2}, {"3", w3}}) {
+        const pixel_check c = check_pixels(width, height, *list);
+        checked.failed |= !c.same;
+        if (list == w3) w3_pixels = c.pixels;
+        checked.notes.push_back(
             std::string("workload ") + name + ": " +
             (c.same ? "same pixels as the textbook walk, segment by segment" : "PIXELS DIFFER from the textbook walk") +
             "; the textbook line clipped by Cohen-Sutherland differs in " + std::to_string(c.clip_differs) + " of " +
-            std::to_string(w * h) + " pixels");
+            std::to_string(width * height) + " pixels");
     }
-
-    for (const auto& [tag, list] : {std::pair{"w1", &w1}, {"w2", &w2}, {"w3", &w3}}) {
+    for (const auto& [tag, list] : {std::pair{"w1", w1}, {"w2", w2}, {"w3", w3}}) {
         const std::string t = tag;
-        add(t + "/selfsim", drawing(w, h, *list, draw_ours));
-        add(t + "/textbook", drawing(w, h, *list, draw_textbook));
-        add(t + "/cairo", peer_drawing<cairo_peer>(w, h, *list));
-        add(t + "/sdl2", peer_drawing<sdl_peer>(w, h, *list));
+        add(t + "/selfsim", drawing(width, height, list, draw_ours));
+        add(t + "/textbook", drawing(width, height, list, draw_textbook));
+        add(t + "/cairo", peer_drawing<cairo_peer>(width, height, list));
+        add(t + "/sdl2", peer_drawing<sdl_peer>(width, height, list));
     }
-
-    const std::string png = "SELFSIM_OUTPUT=" + ws.file("figure.png");
-    const std::vector<program_case> programs = {
-        {"gencurve", "4 gencurve depth 11, 16.8 M lines", gencurve_answers(11), 4 * std::pow(4.0, 11), 15},
-        {"sqcurve", "4 sqcurve 12 / 0.4, 4.3 M lines", "12\n0.4\n", 4 * (2 * std::pow(3.0, 12) - 1), 0},
-        {"triangle", "4 triangle 13, 2.4 M lines", "13\n", 3 + 3 * (std::pow(3.0, 13) - 1) / 2, 0},
+    return [=](const median_collector&) {
+        results r = checked;
+        r.rows = {
+            {"1 gencurve depth 8, 262144 lines",
+             "Mlines/s",
+             double(w1->size()),
+             "w1/selfsim",
+             {{"textbook", "w1/textbook", 2}, {"cairo", "w1/cairo", 50}, {"sdl2", "w1/sdl2", 20}}},
+            {"2 random 0-3 px, 1000000 segments",
+             "Mlines/s",
+             double(w2->size()),
+             "w2/selfsim",
+             {{"textbook", "w2/textbook", 2}, {"cairo", "w2/cairo"}, {"sdl2", "w2/sdl2"}}},
+            {"3 long random lines, 10000, clipped",
+             "Mpixels/s",
+             double(w3_pixels),
+             "w3/selfsim",
+             {{"textbook", "w3/textbook", 2.5}, {"cairo", "w3/cairo"}, {"sdl2", "w3/sdl2"}}},
+        };
+        return r;
     };
+}
+
+// Workload 4: each whole program against its floor.
+results_after_run whole_programs(const bench_inputs& in) {
     for (const program_case& p : programs) {
         const std::string name = p.name;
         add_program("w4/" + name, SELFSIM_BIN_DIR "/" + name, SELFSIM_BENCH_DIR "/" + name + "_floor", p.answers,
-                    {"SELFSIM_DRIVER=none", png});
+                    {"SELFSIM_DRIVER=none", in.png});
     }
+    return [](const median_collector&) {
+        results r;
+        for (const program_case& p : programs) {
+            const std::string name = p.name;
+            r.rows.push_back({p.label,
+                              "Mlines/s",
+                              p.lines,
+                              "w4/" + name,
+                              {{"floor", "w4/" + name, 0, "floor_seconds"}},
+                              0,
+                              0.30,
+                              p.most_floor_ns});
+        }
+        return r;
+    };
+}
 
-    framebuffer small_fb(w, h), big_fb(big, big);
-    draw_ours(small_fb, w1);
-    draw_ours(big_fb, big_figure);
+// Workload 5: the PNG and SVG writers against Cairo's, on the depth 8 figure on both screens.
+results_after_run file_writers(const bench_inputs& in) {
+    const auto small_fb = std::make_shared<framebuffer>(width, height);
+    const auto big_fb = std::make_shared<framebuffer>(big, big);
+    draw_ours(*small_fb, *in.figure);
+    draw_ours(*big_fb, *in.big_figure);
     FILE* null = std::fopen("/dev/null", "wb");
-    for (const auto& [size, fb, list] : {std::tuple{"640x480", &small_fb, &w1}, {"8192x8192", &big_fb, &big_figure}}) {
+    for (const auto& [size, fb, list] :
+         {std::tuple{"640x480", small_fb, in.figure}, {"8192x8192", big_fb, in.big_figure}}) {
         const std::string s = size;
-        const int peer_reps = fb == &big_fb ? slow_repetitions : repetitions;
+        const int peer_reps = fb == big_fb ? slow_repetitions : repetitions;
         add("w5/png/" + s + "/selfsim", [fb = fb, null](benchmark::State& state) {
             for (auto _ : state)
                 if (!write_png(*fb, null)) state.SkipWithError("write_png failed");
@@ -312,128 +358,161 @@ int main(int argc, char** argv) {
             },
             peer_reps);
     }
+    return [null](const median_collector&) {
+        std::fclose(null);
+        results r;
+        for (const char* size : {"640x480", "8192x8192"}) {
+            const std::string s = size;
+            const bool small = s == "640x480";
+            r.rows.push_back({"5 PNG " + s,
+                              "Mpixels/s",
+                              small ? double(width) * height : double(big) * big,
+                              "w5/png/" + s + "/selfsim",
+                              {{"cairo", "w5/png/" + s + "/cairo"}},
+                              small ? 5.0 : 2000.0});
+            r.rows.push_back({"5 SVG " + s + ", 262144 lines",
+                              "Mlines/s",
+                              262144,
+                              "w5/svg/" + s + "/selfsim",
+                              {{"cairo", "w5/svg/" + s + "/cairo"}}});
+        }
+        return r;
+    };
+}
 
-    // The gencurve example on a hexagon at depth 12: 6 x 4^12, about 10^8 lines.
-    const x_server x("800x600x24");
-    const double window_lines = 6 * std::pow(4.0, 12);
-    add_window("w6/gencurve", x, SELFSIM_BIN_DIR "/gencurve", gencurve_answers(12, 6), {png});
+// Workload 6: the gencurve example on a hexagon at depth 12, 6 x 4^12, about 10^8 lines,
+// in a window on an X server of the bench's own, against the same with no screen.
+results_after_run window(const bench_inputs& in) {
+    const auto x = std::make_shared<const x_server>("800x600x24");
+    add_window("w6/gencurve", *x, SELFSIM_BIN_DIR "/gencurve", gencurve_answers(12, 6), {in.png});
+    // The server stays up as long as what this returns, until the table is printed.
+    return [x](const median_collector& medians) {
+        results r;
+        r.rows.push_back({"6 window, gencurve 6-gon depth 12",
+                          "Mlines/s",
+                          6 * std::pow(4.0, 12),
+                          "w6/gencurve",
+                          {{"none", "w6/gencurve", 0, "floor_seconds"}},
+                          0,
+                          0.05,
+                          0,
+                          150});
+        if (!std::isnan(medians.median_seconds("w6/gencurve"))) {
+            char note[240];
+            std::snprintf(
+                note, sizeof note,
+                "6 window: the window showed %.0f ms after the answers; its run took %.2f s of CPU in all threads "
+                "(the window's and its renderer's too), %.2f s in the drawing thread, the run with no screen %.2f s",
+                medians.median_counter("w6/gencurve", "window_seconds") * 1e3,
+                medians.median_counter("w6/gencurve", "all_threads_seconds"), medians.median_seconds("w6/gencurve"),
+                medians.median_counter("w6/gencurve", "floor_seconds"));
+            r.notes.push_back(note);
+        }
+        return r;
+    };
+}
 
+// Start-up, a part of every whole program's time: the program and its floor at depth 0,
+// measured after the run; and what drawing adds in workload 4 beyond their difference.
+results_after_run startup(const bench_inputs& in) {
+    return [png = in.png](const median_collector& medians) {
+        const auto startup_ms = [&](const std::string& path, const std::vector<std::string>& env) {
+            std::vector<double> ms;
+            for (int i = 0; i < program_repetitions; ++i)
+                ms.push_back(run_child(path, gencurve_answers(0), env).cpu_seconds * 1e3);
+            std::sort(ms.begin(), ms.end());
+            return ms[ms.size() / 2];
+        };
+        const double program_startup = startup_ms(SELFSIM_BIN_DIR "/gencurve", {"SELFSIM_DRIVER=none", png}),
+                     floor_startup = startup_ms(SELFSIM_BENCH_DIR "/gencurve_floor", {});
+        std::string note = format_note(
+            "start-up: gencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms (the programs load the window's "
+            "SDL2 and its libraries); beyond that difference, drawing adds",
+            program_startup, floor_startup);
+        for (const program_case& p : programs) {
+            const std::string name = "w4/" + std::string(p.name);
+            const double beyond = medians.median_ratio(name, "floor_seconds", (program_startup - floor_startup) * 1e-3);
+            note +=
+                format_note(&p == &programs.front() ? " %+.0f%% to " : ", %+.0f%% to ", (beyond - 1) * 100) + p.name;
+        }
+        results r;
+        r.notes.push_back(note);
+        return r;
+    };
+}
+
+// Peak memory of gencurve, measured after the run: the same at depth 5 and 11, and beyond
+// the framebuffer the same on a screen 218 times as large.
+results_after_run peak_memory(const bench_inputs& in) {
+    return [png = in.png](const median_collector&) {
+        const auto peak = [&](int depth, int w, int h) {
+            return run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(depth),
+                             {"SELFSIM_DRIVER=none", png, size_setting(w, h)})
+                       .peak_kib /
+                   1024.0;
+        };
+        const double mib = 1024.0 * 1024.0, small_fb_mib = double(width) * height / mib,
+                     big_fb_mib = double(big) * big / mib;
+        const double shallow = peak(5, width, height), deep = peak(11, width, height), deep_big = peak(11, big, big);
+        const bool memory_met =
+            std::abs(deep - shallow) <= 1 && std::abs((deep_big - big_fb_mib) - (deep - small_fb_mib)) <= 1;
+        char note[240];
+        std::snprintf(note, sizeof note,
+                      "peak resident size of gencurve: %.1f MiB at depth 5, %.1f MiB at depth 11, %.1f MiB at depth 11 "
+                      "on 8192x8192; beyond the framebuffer %.1f and %.1f MiB (code and shared libraries): %s",
+                      shallow, deep, deep_big, deep - small_fb_mib, deep_big - big_fb_mib,
+                      memory_met ? "met" : "MISSED");
+        results r;
+        r.notes.push_back(note);
+        return r;
+    };
+}
+
+// The workloads in the table's order. Each registers its benchmarks, if it has any, and
+// gives what makes its rows and notes once they have run; a new workload is one more
+// function here.
+const std::vector<results_after_run (*)(const bench_inputs&)> workloads = {
+    line_drawing, whole_programs, file_writers, window, startup, peak_memory,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // Repetitions of all cases run in a shuffled order, so that a slow spell of the
+    // machine spreads over all of them instead of one.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    bench_inputs in;
+    in.figure = std::make_shared<segment_list>(gencurve_segments(in.ws, 8, width, height));
+    in.big_figure = std::make_shared<segment_list>(gencurve_segments(in.ws, 8, big, big));
+    if (in.figure->size() != 262144 || in.big_figure->size() != 262144) {
+        std::fprintf(stderr, "bench: the gencurve recorder did not give 262144 lines\n");
+        return 1;
+    }
+
+    std::vector<results_after_run> after_run;
+    for (const auto& workload : workloads) after_run.push_back(workload(in));
     median_collector medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
-    std::fclose(null);
-
-    std::vector<table_row> rows = {
-        {"1 gencurve depth 8, 262144 lines",
-         "Mlines/s",
-         double(w1.size()),
-         "w1/selfsim",
-         {{"textbook", "w1/textbook", 2}, {"cairo", "w1/cairo", 50}, {"sdl2", "w1/sdl2", 20}}},
-        {"2 random 0-3 px, 1000000 segments",
-         "Mlines/s",
-         double(w2.size()),
-         "w2/selfsim",
-         {{"textbook", "w2/textbook", 2}, {"cairo", "w2/cairo"}, {"sdl2", "w2/sdl2"}}},
-        {"3 long random lines, 10000, clipped",
-         "Mpixels/s",
-         double(w3_pixels),
-         "w3/selfsim",
-         {{"textbook", "w3/textbook", 2.5}, {"cairo", "w3/cairo"}, {"sdl2", "w3/sdl2"}}},
-    };
-    for (const program_case& p : programs) {
-        const std::string name = p.name;
-        rows.push_back({p.label,
-                        "Mlines/s",
-                        p.lines,
-                        "w4/" + name,
-                        {{"floor", "w4/" + name, 0, "floor_seconds"}},
-                        0,
-                        0.30,
-                        p.most_floor_ns});
+    results all;
+    for (const results_after_run& finish : after_run) {
+        const results r = finish(medians);
+        all.rows.insert(all.rows.end(), r.rows.begin(), r.rows.end());
+        all.notes.insert(all.notes.end(), r.notes.begin(), r.notes.end());
+        all.failed |= r.failed;
     }
-    for (const char* size : {"640x480", "8192x8192"}) {
-        const std::string s = size;
-        const bool small = s == "640x480";
-        rows.push_back({"5 PNG " + s,
-                        "Mpixels/s",
-                        small ? double(w) * h : double(big) * big,
-                        "w5/png/" + s + "/selfsim",
-                        {{"cairo", "w5/png/" + s + "/cairo"}},
-                        small ? 5.0 : 2000.0});
-        rows.push_back({"5 SVG " + s + ", 262144 lines",
-                        "Mlines/s",
-                        262144,
-                        "w5/svg/" + s + "/selfsim",
-                        {{"cairo", "w5/svg/" + s + "/cairo"}}});
-    }
-
-    rows.push_back({"6 window, gencurve 6-gon depth 12",
-                    "Mlines/s",
-                    window_lines,
-                    "w6/gencurve",
-                    {{"none", "w6/gencurve", 0, "floor_seconds"}},
-                    0,
-                    0.05,
-                    0,
-                    150});
-
-    if (!std::isnan(medians.median_seconds("w6/gencurve"))) {
-        char window[240];
-        std::snprintf(
-            window, sizeof window,
-            "6 window: the window showed %.0f ms after the answers; its run took %.2f s of CPU in all threads "
-            "(the window's and its renderer's too), %.2f s in the drawing thread, the run with no screen %.2f s",
-            medians.median_counter("w6/gencurve", "window_seconds") * 1e3,
-            medians.median_counter("w6/gencurve", "all_threads_seconds"), medians.median_seconds("w6/gencurve"),
-            medians.median_counter("w6/gencurve", "floor_seconds"));
-        notes.push_back(window);
-    }
-
-    // Start-up, a part of every whole program's time: the program and its floor at depth 0.
-    const auto startup_ms = [&](const std::string& path, const std::vector<std::string>& env) {
-        std::vector<double> ms;
-        for (int i = 0; i < program_repetitions; ++i)
-            ms.push_back(run_child(path, gencurve_answers(0), env).cpu_seconds * 1e3);
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    };
-    const double program_startup = startup_ms(SELFSIM_BIN_DIR "/gencurve", {"SELFSIM_DRIVER=none", png}),
-                 floor_startup = startup_ms(SELFSIM_BENCH_DIR "/gencurve_floor", {});
-    std::string startup = format_note(
-        "start-up: gencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms (the programs load the window's SDL2 "
-        "and its libraries); beyond that difference, drawing adds",
-        program_startup, floor_startup);
-    for (const program_case& p : programs) {
-        const std::string name = "w4/" + std::string(p.name);
-        const double beyond = medians.median_ratio(name, "floor_seconds", (program_startup - floor_startup) * 1e-3);
-        startup += format_note(&p == &programs.front() ? " %+.0f%% to " : ", %+.0f%% to ", (beyond - 1) * 100) + p.name;
-    }
-    notes.push_back(startup);
-
-    // Peak memory: the same at depth 5 and 11, and beyond the framebuffer the same on a
-    // screen 218 times as large.
-    const auto peak = [&](int depth, int width, int height) {
-        return run_child(SELFSIM_BIN_DIR "/gencurve", gencurve_answers(depth),
-                         {"SELFSIM_DRIVER=none", png, size_setting(width, height)})
-                   .peak_kib /
-               1024.0;
-    };
-    const double mib = 1024.0 * 1024.0, small_fb_mib = double(w) * h / mib, big_fb_mib = double(big) * big / mib;
-    const double shallow = peak(5, w, h), deep = peak(11, w, h), deep_big = peak(11, big, big);
-    const bool memory_met =
-        std::abs(deep - shallow) <= 1 && std::abs((deep_big - big_fb_mib) - (deep - small_fb_mib)) <= 1;
-    char memory[240];
-    std::snprintf(memory, sizeof memory,
-                  "peak resident size of gencurve: %.1f MiB at depth 5, %.1f MiB at depth 11, %.1f MiB at depth 11 on "
-                  "8192x8192; beyond the framebuffer %.1f and %.1f MiB (code and shared libraries): %s",
-                  shallow, deep, deep_big, deep - small_fb_mib, deep_big - big_fb_mib, memory_met ? "met" : "MISSED");
-    notes.push_back(memory);
 
     std::printf(
         "medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192, %d for the window), all in one "
         "shuffled run;\na peer's cell: its rate, then ours / its; the floor's and none's: its rate, then the time "
         "that drawing, or the window, adds\n",
         repetitions, program_repetitions, slow_repetitions, window_repetitions);
-    print_table(medians, rows);
-    for (const std::string& n : notes) std::printf("%s\n", n.c_str());
-    return same ? 0 : 1;
+    print_table(medians, all.rows);
+    for (const std::string& n : all.notes) std::printf("%s\n", n.c_str());
+    return all.failed ? 1 : 0;
 }

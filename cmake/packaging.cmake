@@ -1,34 +1,80 @@
-# Installing and packaging. `cmake --install` puts the programs in bin and their manual
-# pages, gzipped as Debian keeps them, in share/man/man1; `cpack` in the build folder
-# makes a .deb of that tree for /usr.
+# Installing and packaging. `cmake --install` puts the programs in bin, their manual
+# pages in English and in Russian, gzipped as Debian keeps them, in share/man/man1 and
+# share/man/ru/man1, and the licence and the changelog in share/doc/selfsim; `cpack` in
+# the build folder makes a .deb of that tree for /usr.
 include(GNUInstallDirs)
 install(TARGETS gencurve sqcurve triangle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
-foreach(program gencurve sqcurve triangle)
-  set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
-  # -n leaves out the name and time, so the same page gives the same bytes.
-  add_custom_command(OUTPUT ${page}
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/man/${program}.1 > ${page}
-    DEPENDS ${CMAKE_SOURCE_DIR}/man/${program}.1 VERBATIM)
-  list(APPEND manual_pages ${page})
-endforeach()
-add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
-install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The project's address names no host: nobody takes its mail yet.
+set(SELFSIM_MAINTAINER "selfsim maintainers <selfsim@selfsim.invalid>"
+  CACHE STRING "the Maintainer of the .deb and the signature of its changelog")
 
-set(SELFSIM_MAINTAINER "Seed 81b714d6 maintainers <maintainers@users.noreply.c-seed-81b714d6.example>"
-  CACHE STRING "the Maintainer of the .deb")
+# A file of the build folder gzipped beside it, as Debian compresses documentation:
+# -9, and -n leaves out the name and time, so that the same text gives the same bytes.
+function(gzipped file)
+  add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -c ${file} > ${file}.gz
+    DEPENDS ${file} VERBATIM)
+endfunction()
+
+# The pages take the version in their footer from project(). The English ones stand in
+# man/ and go to share/man/man1, those of another language in a folder of its name.
+set(documents)
+foreach(folder "" /ru)
+  set(pages)
+  foreach(program gencurve sqcurve triangle)
+    set(page ${CMAKE_BINARY_DIR}/man${folder}/${program}.1)
+    configure_file(${CMAKE_SOURCE_DIR}/man${folder}/${program}.1 ${page} @ONLY)
+    gzipped(${page})
+    list(APPEND pages ${page}.gz)
+  endforeach()
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}${folder}/man1)
+  list(APPEND documents ${pages})
+endforeach()
+
+# LICENSE in Debian's machine-readable copyright format: its copyright line, and its
+# terms as the text of the License field, a blank line written " .". Expat is Debian's
+# name for this MIT licence.
+set(doc ${CMAKE_BINARY_DIR}/doc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)" _ "${licence}")
+set(holder ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" terms)
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms "${terms}")
+file(CONFIGURE OUTPUT ${doc}/copyright @ONLY CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+
+Files: *
+Copyright: ${holder}
+License: Expat
+ ${terms}
+")
+
+# NEWS.md as the Debian changelog; its newest release takes the version from project().
+add_custom_command(OUTPUT ${doc}/changelog
+  COMMAND ${CMAKE_SOURCE_DIR}/cmake/debian_changelog.sh ${CMAKE_SOURCE_DIR}/NEWS.md
+    ${PROJECT_VERSION} ${SELFSIM_MAINTAINER} > ${doc}/changelog
+  DEPENDS ${CMAKE_SOURCE_DIR}/NEWS.md ${CMAKE_SOURCE_DIR}/cmake/debian_changelog.sh VERBATIM)
+gzipped(${doc}/changelog)
+install(FILES ${doc}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(documents ALL DEPENDS ${documents} ${doc}/changelog.gz)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT ${SELFSIM_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION "Three programs that ask a few questions in Russian on the terminal, then draw a
-self-similar figure with straight lines: gencurve a generator curve on a segment or
-a regular polygon, sqcurve a closed square-bump curve, triangle the Sierpinski
-triangle. The figure is shown in a window or in the terminal, or saved as PNG or SVG.")
+set(CPACK_PACKAGE_DESCRIPTION "Three programs that ask a few questions in Russian on the terminal,
+then draw a self-similar figure with straight lines: gencurve a generator
+curve on a segment or a regular polygon, sqcurve a closed square-bump curve,
+triangle the Sierpinski triangle. The figure is shown in a window or in the
+terminal, or saved as PNG or SVG.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The runtime dependencies come from what the programs link, through dpkg-shlibdeps.
+# Depends: the packages of the libraries the programs link, from dpkg-shlibdeps. A library
+# that a part loads at run time is no link and does not show there: its package goes into
+# CPACK_DEBIAN_PACKAGE_RECOMMENDS, set here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -5,7 +5,7 @@
 
 #include "gencurve/generator_curve.h"
 #include "screen/world.h"
-#include "tests/fake_graphics.h"
+#include "tests/graphics_double.h"
 
 namespace {
 

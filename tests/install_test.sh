@@ -1,6 +1,8 @@
 #!/bin/bash
 # `cmake --install` into a fresh prefix: the three programs in bin, which draw from there,
-# and their manual pages in share/man/man1, where man finds them; nothing else.
+# their manual pages in share/man/man1 and share/man/ru/man1, where man finds them in
+# English and in Russian, and the copyright and the changelog in share/doc/selfsim;
+# nothing else.
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
@@ -12,15 +14,19 @@ fail() { printf '%s\n' "$*" >&2; failed=1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-expected="bin/gencurve bin/sqcurve bin/triangle \
-share/man/man1/gencurve.1.gz share/man/man1/sqcurve.1.gz share/man/man1/triangle.1.gz"
+expected="bin/gencurve bin/sqcurve bin/triangle share/doc/selfsim/changelog.gz share/doc/selfsim/copyright \
+share/man/man1/gencurve.1.gz share/man/man1/sqcurve.1.gz share/man/man1/triangle.1.gz \
+share/man/ru/man1/gencurve.1.gz share/man/ru/man1/sqcurve.1.gz share/man/ru/man1/triangle.1.gz"
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort | xargs)
 [ "$installed" = "$expected" ] || fail "installed: $installed; expected: $expected"
 
 for program in gencurve sqcurve triangle; do
     SELFSIM_DRIVER=none SELFSIM_OUTPUT="$prefix/$program.svg" "$prefix/bin/$program" \
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the installed $program does not draw"
-    page=$(MANPATH=$prefix/share/man man -w "$program") || page=
-    [ "$page" = "$prefix/share/man/man1/$program.1.gz" ] || fail "man finds for $program: '$page'"
+    for language in "" ru; do
+        page=$(MANPATH=$prefix/share/man man ${language:+-L "$language"} -w "$program") || page=
+        [ "$page" = "$prefix/share/man/${language:+$language/}man1/$program.1.gz" ] ||
+            fail "man ${language:+-L $language }finds for $program: '$page'"
+    done
 done
 exit $failed

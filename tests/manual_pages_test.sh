@@ -1,16 +1,26 @@
 #!/bin/bash
-# The manual pages in man/: groff and man read them without a warning, every Russian text
-# they quote is one that the program writes, they have the sections a reader looks for,
-# and their examples run as written.
-#   manual_pages_test.sh SOURCE_DIR BIN_DIR
+# The manual pages, in English and in Russian, as the build makes them from man/: groff
+# and man read them without a warning, also in a Russian locale, every Russian text they
+# quote is one that the program writes, they have the sections a reader looks for (the
+# Russian ones the same as the English), their footer names the version, and their
+# examples run as written.
+#   manual_pages_test.sh SOURCE_DIR BIN_DIR PAGES_DIR VERSION
 set -euo pipefail
-src=$1 bin=$2
+src=$1 bin=$2 pages=$3 version=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export LC_ALL=C.UTF-8 MANWIDTH=80
 unset DISPLAY WAYLAND_DISPLAY SELFSIM_OUTPUT SELFSIM_SIZE SELFSIM_DRIVER
 failed=0
 fail() { printf '%s\n' "$*" >&2; failed=1; }
+
+# A Russian locale of our own, built from the locales package's sources: a bare system
+# has only C.UTF-8.
+mkdir "$scratch/locale"
+localedef -i ru_RU -f UTF-8 "$scratch/locale/ru_RU.UTF-8" >"$scratch/err" 2>&1 ||
+    { cat "$scratch/err" >&2; exit 1; }
+russian=(env -u LC_ALL LOCPATH="$scratch/locale" LANG=ru_RU.UTF-8)
+[ "$("${russian[@]}" locale charmap 2>&1)" = UTF-8 ] || { echo "no ru_RU.UTF-8 locale" >&2; exit 1; }
 
 # Answers that draw out every complaint: a word that is no number, a number out of range,
 # a figure of too many lines, a coefficient that leaves no size; then the start fails,
@@ -20,38 +30,73 @@ declare -A complaining=(
     [sqcurve]=$'0\n17\n3\nx\n1\n0.4\n'
     [triangle]=$'x\n19\n7\n'
 )
+declare -A russian_heading=(
+    [NAME]=ИМЯ [SYNOPSIS]=ОБЗОР [DESCRIPTION]=ОПИСАНИЕ [QUESTIONS]=ВОПРОСЫ
+    [LIMITS]=ОГРАНИЧЕНИЯ [ENVIRONMENT]=ОКРУЖЕНИЕ [SCREENS]=ЭКРАНЫ [KEYS]=КЛАВИШИ
+    ["EXIT STATUS"]="СОСТОЯНИЕ ВЫХОДА" [EXAMPLES]=ПРИМЕРЫ ["SEE ALSO"]="СМОТРИТЕ ТАКЖЕ"
+)
+headings() { sed -n 's/^\.SH //p' "$1" | tr -d '"'; }
+# The Russian texts in quotes of .B and its kin, with the escapes that keep them exact undone.
+quotes() {
+    grep -E '^\.(B|BR|RB|I|IR|RI) ' "$1" | grep -o '"[^"]*"' | tr -d '"' |
+        sed -e 's/\\-/-/g' -e 's/\\&//g' | grep -P '\p{Cyrillic}'
+}
 
 for program in gencurve sqcurve triangle; do
-    page=$src/man/$program.1
-
-    warnings=$(groff -ww -k -Tutf8 -man -z "$page" 2>&1)
-    [ -z "$warnings" ] || fail "$page: groff: $warnings"
-    rendered=$(man --warnings -l "$page" 2>"$scratch/err")
-    [ -s "$scratch/err" ] && fail "$page: man: $(cat "$scratch/err")"
-    for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT KEYS "EXIT STATUS" EXAMPLES; do
-        grep -qx "$section" <<<"$rendered" || fail "$page: man renders no $section section"
-    done
-
     said=$(printf '%s' "${complaining[$program]}" | SELFSIM_DRIVER=none "$bin/$program" 2>&1
            "$bin/$program" </dev/null 2>&1) || true
-    quotes=$(grep -E '^\.(B|BR|RB|I|IR|RI) ' "$page" | grep -o '"[^"]*"' | tr -d '"' |
-             sed -e 's/\\-/-/g' -e 's/\\&//g' | grep -P '\p{Cyrillic}') || fail "$page quotes no Russian text"
-    while IFS= read -r quoted; do
-        grep -qF -- "$quoted" <<<"$said" || fail "$page quotes \"$quoted\", which $program does not write"
-    done <<<"$quotes"
-
-    cp "$src/docs/examples/$program.txt" "$scratch/answers.txt"
-    examples=$(sed -n '/^\.EX$/,/^\.EE$/{/^\.E[XE]$/d;p}' "$page")
-    [ -n "$examples" ] || fail "$page shows no examples"
-    while IFS= read -r example; do
-        command=$(sed -e 's/\\e/\\/g' -e 's/\\-/-/g' <<<"$example")
-        output=$(grep -o 'SELFSIM_OUTPUT=[^ ]*' <<<"$command" | cut -d= -f2)
-        [ -z "$output" ] || rm -f "$scratch/$output"
-        if ! (cd "$scratch" && PATH=$bin:$PATH bash -c "$command" </dev/null >/dev/null 2>"$scratch/err"); then
-            fail "$page: the example fails: $command: $(cat "$scratch/err")"
-        elif [ -n "$output" ] && [ ! -s "$scratch/$output" ]; then
-            fail "$page: the example writes no $output: $command"
+    english=$pages/$program.1
+    for page in "$english" "$pages/ru/$program.1"; do
+        warnings=$(groff -ww -k -Tutf8 -man -z "$page" 2>&1)
+        [ -z "$warnings" ] || fail "$page: groff: $warnings"
+        if [ "$page" = "$english" ]; then
+            rendered=$(man --warnings -l "$page" 2>"$scratch/err")
+        else
+            rendered=$("${russian[@]}" man --warnings -l "$page" 2>"$scratch/err")
         fi
-    done <<<"$examples"
+        [ -s "$scratch/err" ] && fail "$page: man: $(cat "$scratch/err")"
+        [[ $(tail -n 1 <<<"$rendered") == *"selfsim $version"* ]] ||
+            fail "$page: the footer names no version $version: $(tail -n 1 <<<"$rendered")"
+
+        quoted_texts=$(quotes "$page") || fail "$page quotes no Russian text"
+        while IFS= read -r quoted; do
+            grep -qF -- "$quoted" <<<"$said" || fail "$page quotes \"$quoted\", which $program does not write"
+        done <<<"$quoted_texts"
+
+        cp "$src/docs/examples/$program.txt" "$scratch/answers.txt"
+        examples=$(sed -n '/^\.EX$/,/^\.EE$/{/^\.E[XE]$/d;p}' "$page")
+        [ -n "$examples" ] || fail "$page shows no examples"
+        while IFS= read -r example; do
+            command=$(sed -e 's/\\e/\\/g' -e 's/\\-/-/g' <<<"$example")
+            output=$(grep -o 'SELFSIM_OUTPUT=[^ ]*' <<<"$command" | cut -d= -f2)
+            [ -z "$output" ] || rm -f "$scratch/$output"
+            if ! (cd "$scratch" && PATH=$bin:$PATH bash -c "$command" </dev/null >/dev/null 2>"$scratch/err"); then
+                fail "$page: the example fails: $command: $(cat "$scratch/err")"
+            elif [ -n "$output" ] && [ ! -s "$scratch/$output" ]; then
+                fail "$page: the example writes no $output: $command"
+            fi
+        done <<<"$examples"
+
+        if [ "$page" = "$english" ]; then
+            for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT KEYS "EXIT STATUS" EXAMPLES; do
+                grep -qx "$section" <<<"$rendered" || fail "$page: man renders no $section section"
+            done
+            continue
+        fi
+        # The Russian page: the English one's sections in the same order, and all the
+        # dialogue that the English one quotes.
+        translated=
+        while IFS= read -r section; do
+            translated+=${russian_heading[$section]:-"(no translation of $section)"}$'\n'
+        done < <(headings "$english")
+        [ "$(headings "$page")" = "${translated%$'\n'}" ] ||
+            fail "$page: sections $(headings "$page" | xargs); the English ones translated: $(xargs <<<"$translated")"
+        while IFS= read -r section; do
+            grep -qx "$section" <<<"$rendered" || fail "$page: man renders no $section section"
+        done < <(headings "$page")
+        while IFS= read -r quoted; do
+            grep -qxF -- "$quoted" <<<"$quoted_texts" || fail "$page does not quote \"$quoted\", as $english does"
+        done < <(quotes "$english")
+    done
 done
 exit $failed

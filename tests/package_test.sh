@@ -1,7 +1,8 @@
 #!/bin/bash
-# The .deb that cpack makes: its control fields, exactly the programs and manual pages
-# under /usr, a dependency on the package of every shared library the programs load, and
-# a tree that works once unpacked.
+# The .deb that cpack makes: its control fields, exactly the programs, the manual pages in
+# both languages, the copyright and the changelog under /usr, a dependency on the package
+# of every shared library the programs load, a tree that works once unpacked, and no
+# error from lintian.
 #   package_test.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR VERSION
 set -euo pipefail
 src=$1 build=$2 scratch=$3 version=$4
@@ -26,8 +27,10 @@ grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || fail "Maintain
 [ "$(field Description | wc -l)" -gt 1 ] && ! field Description | grep -q CPack ||
     fail "Description: $(field Description)"
 
-expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle ./usr/share/man/man1/gencurve.1.gz \
-./usr/share/man/man1/sqcurve.1.gz ./usr/share/man/man1/triangle.1.gz"
+expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle \
+./usr/share/doc/selfsim/changelog.gz ./usr/share/doc/selfsim/copyright \
+./usr/share/man/man1/gencurve.1.gz ./usr/share/man/man1/sqcurve.1.gz ./usr/share/man/man1/triangle.1.gz \
+./usr/share/man/ru/man1/gencurve.1.gz ./usr/share/man/ru/man1/sqcurve.1.gz ./usr/share/man/ru/man1/triangle.1.gz"
 packed=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort | xargs)
 [ "$packed" = "$expected" ] || fail "packed: $packed; expected: $expected"
 
@@ -48,5 +51,25 @@ for program in gencurve sqcurve triangle; do
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the unpacked $program does not draw"
     LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$program.1.gz" | grep -q "^NAME" ||
         fail "man cannot read the unpacked $program.1.gz"
+    LC_ALL=C.UTF-8 man -l "$root/usr/share/man/ru/man1/$program.1.gz" | grep -q "^ИМЯ" ||
+        fail "man cannot read the unpacked ru/$program.1.gz"
 done
+
+# The changelog's newest entry is this version; the copyright carries LICENSE's terms.
+doc=$root/usr/share/doc/selfsim
+zcat "$doc/changelog.gz" >"$scratch/changelog"
+[ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
+    fail "changelog: $(head -n 1 "$scratch/changelog"); expected version $version"
+terms=$(sed -n '/^License:/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//')
+[ "$terms" = "$(sed -n '/^Permission/,$p' "$src/LICENSE")" ] || fail "copyright: the terms differ from LICENSE's"
+
+# Errors fail; warnings are for the reader of the log.
+status=0
+lintian "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" || status=$?
+cat "$scratch/lintian.log"
+if grep -q '^E:' "$scratch/lintian.log"; then
+    fail "lintian reports errors"
+elif [ "$status" -ne 0 ]; then
+    fail "lintian fails with status $status: $(cat "$scratch/lintian.err")"
+fi
 exit $failed

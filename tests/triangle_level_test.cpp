@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "screen/world.h"
-#include "tests/fake_graphics.h"
+#include "tests/graphics_double.h"
 #include "triangle/triangle_level.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "screen/world.h"
-#include "tests/fake_graphics.h"
+#include "tests/graphics_double.h"
 
 namespace {
 
