@@ -2,9 +2,12 @@
 BUILD := build
 BENCH_BUILD := build-bench
 SANITIZED := build-asan
+PORTABLE := build-portable
+CROSS := build-arm64
+THREAD_SANITIZED := build-tsan
 JOBS := $(shell nproc)
 
-.PHONY: build run test bench clean
+.PHONY: build run test test-cross bench clean
 
 build:
 	scripts/bootstrap build
@@ -40,6 +43,24 @@ test:
 	cmake --build $(SANITIZED) -j $(JOBS)
 	# readme_commands builds a copy of its own, unsanitized: once is enough.
 	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^readme_commands$$'
+	# The drawing threads alone under ThreadSanitizer: a small build of the programs and their test.
+	cmake -S . -B $(THREAD_SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(THREAD_SANITIZED) -j $(JOBS) --target gencurve sqcurve triangle threads_tests
+	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '^drawing_threads\.'
+	# The extended arithmetic without the x87, its figures compared with the first build's.
+	cmake -S . -B $(PORTABLE) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON -DSELFSIM_NO_X87=ON \
+	    -DSELFSIM_REFERENCE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
+	cmake --build $(PORTABLE) -j $(JOBS)
+	ctest --test-dir $(PORTABLE) --output-on-failure -j $(JOBS) -E '^(readme_commands|install|package)$$'
+	$(MAKE) test-cross
+
+# The programs built for arm64, a CPU without the x87, run under user-mode emulation: the
+# README's figures, edge cases and 50 random figures as SVG, byte for byte as on x86-64.
+test-cross: build
+	scripts/bootstrap cross
+	cmake -S . -B $(CROSS) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DSELFSIM_WERROR=ON
+	cmake --build $(CROSS) -j $(JOBS) --target gencurve sqcurve triangle
+	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
 
 # A build of its own, so that the test build needs none of the bench's packages.
 bench:
@@ -49,4 +70,4 @@ bench:
 	$(BENCH_BUILD)/bench/selfsim_bench
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZED) $(THREAD_SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,8 +24,8 @@
 #include "bench/textbook_line.h"
 #include "bench/window_case.h"
 #include "platform/files/png_writer.h"
-#include "platform/raster/rasterizer.h"
 #include "platform/files/svg_writer.h"
+#include "platform/raster/rasterizer.h"
 
 namespace {
 
@@ -468,11 +469,54 @@ results_after_run peak_memory(const bench_inputs& in) {
     };
 }
 
+// The arithmetic without the x87: each program's floor built so (PROGRAM_portable) against
+// the default floor, in turns; and how often its double path gave way on the same figures
+// (PROGRAM_counted, which prints its counts at exit).
+results_after_run without_the_x87(const bench_inputs& in) {
+    for (const program_case& p : programs) {
+        const std::string name = p.name;
+        add_program("w7/" + name, SELFSIM_BENCH_DIR "/" + name + "_portable", SELFSIM_BENCH_DIR "/" + name + "_floor",
+                    p.answers, {});
+    }
+    return [ws = &in.ws](const median_collector& medians) {
+        results r;
+        for (const program_case& p : programs) {
+            const std::string name = p.name, answers = ws->file("answers"), report = ws->file("rounding");
+            const double ratio = medians.median_ratio("w7/" + name, "floor_seconds");
+            if (FILE* out = std::fopen(answers.c_str(), "w")) {
+                std::fputs(p.answers.c_str(), out);
+                std::fclose(out);
+            }
+            const std::string command =
+                std::string(SELFSIM_BENCH_DIR "/") + name + "_counted < " + answers + " > /dev/null 2> " + report;
+            unsigned long long evaluations = 0, rechecked = 0, slow = 0;
+            FILE* counts = std::system(command.c_str()) == 0 ? std::fopen(report.c_str(), "r") : nullptr;
+            const bool read =
+                counts && std::fscanf(counts, "rounding: %llu evaluations, %llu rechecked, %llu in extended",
+                                      &evaluations, &rechecked, &slow) == 3;
+            if (counts) std::fclose(counts);
+            const bool rare = read && (slow == 0 || double(slow) < 1e-4 * double(evaluations));
+            char note[400];
+            std::snprintf(note, sizeof note,
+                          "without the x87, %s: the floor %.3f s, %.2fx the default's %.3f s (target at most 1.2x: "
+                          "%s); %llu checked evaluations, %llu rechecked for exactness, %llu in the software type "
+                          "(%.2g; target below 1e-4: %s)",
+                          p.name, medians.median_seconds("w7/" + name), ratio,
+                          medians.median_counter("w7/" + name, "floor_seconds"), ratio <= 1.2 ? "met" : "MISSED",
+                          evaluations, rechecked, slow, evaluations ? double(slow) / double(evaluations) : 0.0,
+                          rare ? "met" : "MISSED");
+            r.notes.push_back(note);
+            r.failed |= !read;
+        }
+        return r;
+    };
+}
+
 // The workloads in the table's order. Each registers its benchmarks, if it has any, and
 // gives what makes its rows and notes once they have run; a new workload is one more
 // function here.
 const std::vector<results_after_run (*)(const bench_inputs&)> workloads = {
-    line_drawing, whole_programs, file_writers, window, startup, peak_memory,
+    line_drawing, whole_programs, without_the_x87, file_writers, window, startup, peak_memory,
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/extended_precision.h"
+#include "screen/split_drawing.h"
 #include "screen/world.h"
 
 namespace {
@@ -76,10 +77,12 @@ int main() {
     generator_x[segment_count] = 1.0f;
 
     open_graphics();
-    if (k < 3)
-        draw_segment_base(size, depth);
-    else
-        draw_polygon_base(k, size, depth);
+    draw_figure(depth, segment_count, figure_lines(depth), [&] {
+        if (k < 3)
+            draw_segment_base(size, depth);
+        else
+            draw_polygon_base(k, size, depth);
+    });
     close_graphics();
     return 0;
 }

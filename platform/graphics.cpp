@@ -1,9 +1,14 @@
 #include "platform/graphics.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -49,12 +54,16 @@ struct graphics_state {
     bool file_pending = false;  // asked for and not yet written
     bool counted = false;  // a display or the progress line sees the lines drawn
     line_route route = line_route::closed;
-    unsigned lines_until_update = lines_per_display_update;
-    drawing_progress progress = {0, 0};
+    double lines_total = 0;  // of the figure, 0 when not known
+    std::atomic<int64_t> lines_drawn = 0;  // counted in blocks, by every drawing thread
     std::optional<progress_line> progress_shown;  // on standard error, when there is no screen
 };
 
 graphics_state graphics;
+// Several threads may draw at once: each counts its own lines, and the display is shown
+// by one of them at a time.
+thread_local unsigned lines_until_update = lines_per_display_update;
+std::mutex display_turn;
 
 void fail(int16_t code, std::string reason) {
     graphics.result = code;
@@ -91,15 +100,18 @@ void release() {
 
 // Every few thousand lines the display or the progress line sees the growing figure.
 void count_for_display() {
-    if (--graphics.lines_until_update != 0) return;
-    graphics.lines_until_update = lines_per_display_update;
-    graphics.progress.lines_drawn += lines_per_display_update;
+    if (--lines_until_update != 0) return;
+    lines_until_update = lines_per_display_update;
+    const int64_t drawn = graphics.lines_drawn.fetch_add(lines_per_display_update, std::memory_order_relaxed);
+    if (!display_turn.try_lock()) return;  // another thread is showing it now
+    const drawing_progress progress = {double(drawn + lines_per_display_update), graphics.lines_total};
     if (graphics.shown_on) {
-        if (!graphics.shown_on->figure_grew(*graphics.fb, graphics.progress)) stop_drawing();
+        if (!graphics.shown_on->figure_grew(*graphics.fb, progress)) stop_drawing();
     } else {
         const FILE* svg = graphics.svg ? graphics.file.stream() : nullptr;
-        graphics.progress_shown->update(graphics.progress, svg ? int64_t(ftello(graphics.file.stream())) : -1);
+        graphics.progress_shown->update(progress, svg ? int64_t(ftello(graphics.file.stream())) : -1);
     }
+    display_turn.unlock();
 }
 
 // Writes the figure once, whole or not at all; a failure is recorded for graphresult().
@@ -129,7 +141,7 @@ constexpr double svg_bytes_per_line = 8;
 constexpr double svg_lines_worth_a_warning = 1e7;
 
 void warn_of_svg_size() {
-    const double lines = graphics.progress.lines_total;
+    const double lines = graphics.lines_total;
     if (lines <= svg_lines_worth_a_warning) return;
     const double bytes = lines * svg_bytes_per_line;
     char size[64];
@@ -225,7 +237,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
                                         : line_route::framebuffer;
 }
 
-void expect_lines(double lines) { graphics.progress.lines_total = lines; }
+void expect_lines(double lines) { graphics.lines_total = lines; }
 
 int16_t graphresult() {
     const int16_t r = graphics.result;
@@ -241,6 +253,13 @@ int16_t getmaxy() { return graphics.fb ? int16_t(graphics.fb->height - 1) : 0; }
 void getaspectratio(int16_t* xasp, int16_t* yasp) {
     *xasp = 10000;
     *yasp = 10000;
+}
+
+int drawing_threads() {
+    if (graphics.route == line_route::recorded) return 1;
+    if (settings().threads > 0) return settings().threads;
+    cpu_set_t usable;
+    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(1, CPU_COUNT(&usable)) : 1;
 }
 
 void moveto(int16_t, int16_t) {}

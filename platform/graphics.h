@@ -35,6 +35,10 @@ int16_t getmaxy();
 // Width : height of one pixel; square pixels, 10000 : 10000.
 void getaspectratio(int16_t* xasp, int16_t* yasp);
 
+// How many threads may call line() at once while the figure is drawn: 1 where the lines
+// are kept in call order (an SVG), else SELFSIM_THREADS or one a CPU the program may use.
+int drawing_threads();
+
 // Drawing after a successful start, in colour 15 on 0, solid and one pixel wide, clipped
 // to the screen. moveto() sets the current position, which nothing here reads: line()
 // takes both of its ends and leaves it as it is. So it is not kept. The user may stop the

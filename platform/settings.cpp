@@ -68,5 +68,14 @@ platform_settings read_settings() {
             s.error = std::string("SELFSIM_DRIVER=") + driver +
                       terminal_text(cp866(": нужно window, terminal или none").c_str());
     }
+    if (const char* threads = std::getenv("SELFSIM_THREADS"); threads && *threads) {
+        char* end;
+        const long n = std::strtol(threads, &end, 10);
+        if (*threads < '0' || *threads > '9' || *end != '\0' || n < 1 || n > most_threads)
+            s.error = std::string("SELFSIM_THREADS=") + threads + ": нужно число потоков от 1 до " +
+                      std::to_string(most_threads);
+        else
+            s.threads = int(n);
+    }
     return s;
 }

@@ -5,6 +5,7 @@
 //   SELFSIM_OUTPUT  a .png or .svg file written when graphics closes
 //   SELFSIM_SIZE    WxH, the screen's size in pixels (default 640x480)
 //   SELFSIM_DRIVER  window, terminal or none (unset: detected)
+//   SELFSIM_THREADS N, the threads that draw a figure (unset: one a CPU the program may use)
 enum class driver_choice { detect, window, terminal, none };
 enum class output_format { none, png, svg };
 
@@ -14,6 +15,7 @@ struct platform_settings {
     int width = 640;
     int height = 480;
     driver_choice driver = driver_choice::detect;
+    int threads = 0;  // 0 when not set
     std::string error;  // not empty when a variable is malformed: the reason, for the user's terminal
 };
 
@@ -22,3 +24,5 @@ platform_settings read_settings();
 // "WxH" with 2 <= W, H <= 32767, so that every pixel has a 16-bit coordinate and
 // the screen has a width and a height to divide by.
 bool parse_size(const char* text, int& width, int& height);
+
+constexpr int most_threads = 1024;

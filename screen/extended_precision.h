@@ -1,15 +1,121 @@
 #pragma once
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 
 // The programs' arithmetic: reals are stored as float, and every expression is evaluated
-// in `extended` (64-bit mantissa, round to nearest) in the order written, then rounded once
-// to float where it is stored. Pixels depend on it (docs/design.md, "The arithmetic").
+// with a 64-bit mantissa, rounding to nearest, in the order written, then rounded once to
+// float where it is stored. Pixels depend on it (docs/design.md, "The arithmetic").
+//
+// `extended` is that arithmetic, plainly: the x87's long double where there is one, else
+// (or built with SELFSIM_NO_X87) a software type of the same rounding.
+#if defined(__x86_64__) && !defined(SELFSIM_NO_X87)
+#define SELFSIM_X87
 using extended = long double;
+static_assert(LDBL_MANT_DIG == 64);
+#else
+#include "screen/soft_extended.h"
+using extended = soft_extended;
+#endif
+
+// The hot expressions, each the float that `extended` gives, from doubles: exactly for
+// the sums of two floats, else within a bound on the doubles' error that is accepted when
+// everything within it rounds to one float, and from `extended` otherwise
+// (docs/design.md, "The arithmetic in doubles"). Without the x87 the programs use these.
+namespace in_doubles {
+
+static_assert(FLT_EVAL_METHOD == 0, "doubles are evaluated as doubles");
+
+#ifdef SELFSIM_COUNT_ROUNDING
+// The bench's count: evaluations of the checked shapes, those that left the doubles, and
+// those of them that took `extended` (printed at exit).
+extern uint64_t evaluations, rechecks, slow;
+#define COUNT_ROUNDING() ++in_doubles::evaluations
+#else
+#define COUNT_ROUNDING()
+#endif
+
+// float(extended(a) + b), float(extended(a) - b) and float((extended(a) + b) / 2.0f).
+inline float rounded_sum(float a, float b) { return float(double(a) + b); }
+inline float rounded_difference(float a, float b) { return float(double(a) - b); }
+inline float rounded_half_sum(float a, float b) { return float((double(a) + b) * 0.5); }
+
+// Whether every real within 1.01 * 2^-53 (|r| + |s|) of r rounds to the float that r
+// rounds to: r lies in a normal float's range, |s| <= 2^8 |r|, and r's bits below the
+// float's last lie more than 2^10 of r's units from half of that last bit; or r and s
+// are zero, where the doubles' zero is the exact one, sign and all.
+inline bool one_float_around(double r, double s) {
+    const uint64_t bits = std::bit_cast<uint64_t>(r);
+    const uint64_t below = bits & ((uint64_t(1) << 29) - 1), margin = uint64_t(1) << 10;
+    const uint32_t exponent = uint32_t(bits >> 52) & 0x7ff;
+    return ((exponent - (1023 - 126) < 254) & (std::fabs(s) <= 0x1p8 * std::fabs(r)) &
+            (below - ((uint64_t(1) << 28) - margin) > 2 * margin)) |
+           ((r == 0) & (s == 0));
+}
+
+// Where one_float_around fails: exact when every double operation was, else `extended`.
+float exact_difference_times(float a, float b, float c);
+float exact_difference_plus(float a, float b, float c);
+float exact_product_sum_plus(float a, float b, float c, float d, float e);
+
+// float((extended(a) - b) * c).
+inline float rounded_difference_times(float a, float b, float c) {
+    COUNT_ROUNDING();
+    const double r = (double(a) - b) * c;
+    if (one_float_around(r, r)) [[likely]]
+        return float(r);
+    return exact_difference_times(a, b, c);
+}
+
+// float((extended(a) - b) + c).
+inline float rounded_difference_plus(float a, float b, float c) {
+    COUNT_ROUNDING();
+    const double d = double(a) - b, r = d + c;
+    if (one_float_around(r, d)) [[likely]]
+        return float(r);
+    return exact_difference_plus(a, b, c);
+}
+
+// float((extended(a) * b + c) + extended(d) * e), and the same minus d * e.
+inline float rounded_product_sum_plus(float a, float b, float c, float d, float e) {
+    COUNT_ROUNDING();
+    const double s = double(a) * b + c, r = s + double(d) * e;
+    if (one_float_around(r, s)) [[likely]]
+        return float(r);
+    return exact_product_sum_plus(a, b, c, d, e);
+}
+inline float rounded_product_sum_minus(float a, float b, float c, float d, float e) {
+    return rounded_product_sum_plus(a, b, c, -d, e);
+}
+
+}  // namespace in_doubles
+
+// Where the x87 is, the same expressions in it: on the x86-64 CPUs measured it is faster
+// than the doubles' conversions (docs/design.md).
+#ifdef SELFSIM_X87
+inline float rounded_sum(float a, float b) { return float(extended(a) + b); }
+inline float rounded_difference(float a, float b) { return float(extended(a) - b); }
+inline float rounded_half_sum(float a, float b) { return float((extended(a) + b) / 2.0f); }
+inline float rounded_difference_times(float a, float b, float c) { return float((extended(a) - b) * c); }
+inline float rounded_difference_plus(float a, float b, float c) { return float((extended(a) - b) + c); }
+inline float rounded_product_sum_plus(float a, float b, float c, float d, float e) {
+    return float((extended(a) * b + c) + extended(d) * e);
+}
+inline float rounded_product_sum_minus(float a, float b, float c, float d, float e) {
+    return float((extended(a) * b + c) - extended(d) * e);
+}
+#else
+using in_doubles::rounded_difference, in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times,
+    in_doubles::rounded_half_sum, in_doubles::rounded_product_sum_minus, in_doubles::rounded_product_sum_plus,
+    in_doubles::rounded_sum;
+#endif
 
 // Qualifies a float that a hot loop should read from memory rather than keep widened in
-// an 80-bit stack slot; empty under the sanitizers, whose guards round such a value in
+// an 80-bit x87 stack slot; empty under the sanitizers, whose guards round such a value in
 // every frame would take the deepest recursion past the stack (docs/design.md).
-#ifdef SELFSIM_SANITIZED
-#define READ_FROM_MEMORY
-#else
+#if defined(SELFSIM_X87) && !defined(SELFSIM_SANITIZED)
 #define READ_FROM_MEMORY volatile
+#else
+#define READ_FROM_MEMORY
 #endif

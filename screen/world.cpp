@@ -10,7 +10,7 @@
 #include "screen/extended_precision.h"
 
 int16_t max_x, max_y;
-int16_t pen_x, pen_y;
+thread_local int16_t pen_x, pen_y;
 float world_width, world_height;
 float scale_x, scale_y;
 
@@ -30,7 +30,7 @@ int64_t mapped(float v, float scale) {
     const double p = double(v) * double(scale);
     if (std::fabs(p) < 0x1p51) return int64_t(p + 0.5);
     const extended sum = extended(v) * scale + 0.5f;
-    return sum > -0x1p63L && sum < 0x1p63L ? int64_t(sum) : INT64_MIN;
+    return sum > -0x1p63 && sum < 0x1p63 ? int64_t(sum) : INT64_MIN;
 }
 
 int16_t low_16_bits(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
@@ -38,9 +38,10 @@ int16_t low_16_bits(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
 // The world point that the pen's pixel was mapped from, NaN when there is none under the
 // current window: a piece of a curve starts where the previous piece ended, and its
 // world_moveto then finds the pixel already mapped. Set whole, in one store.
-struct {
+struct world_point {
     float x, y;
-} pen_world = {NAN, NAN};
+};
+thread_local world_point pen_world = {NAN, NAN};
 
 }  // namespace
 
@@ -88,6 +89,14 @@ void world_lineto(float x, float y) {
     pen_world = {x, y};
     line(ox, oy, pen_x, pen_y);
     moveto(pen_x, pen_y);
+}
+
+pen_state current_pen() { return {pen_x, pen_y, pen_world.x, pen_world.y}; }
+
+void set_pen(const pen_state& pen) {
+    pen_x = pen.x;
+    pen_y = pen.y;
+    pen_world = {pen.world_x, pen.world_y};
 }
 
 void close_graphics() {

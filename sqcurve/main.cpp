@@ -3,6 +3,7 @@
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
+#include "screen/split_drawing.h"
 #include "screen/world.h"
 #include "sqcurve/square_figure.h"
 
@@ -32,7 +33,8 @@ int main() {
     set_end_fraction();
 
     open_graphics();
-    draw_square_figure(fitted_half(power), depth);
+    const float half = fitted_half(power);
+    draw_figure(depth, 3, figure_lines(depth), [&] { draw_square_figure(half, depth); });
     close_graphics();
     return 0;
 }

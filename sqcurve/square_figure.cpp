@@ -17,14 +17,15 @@ float shrink_power(int16_t depth) {
 // Finite and non-zero on every screen exactly when the factor is and 1 + q is not 0
 // (docs/design.md, "The square's sizes").
 bool square_has_size(float power) {
+    using std::isfinite;  // or the software type's
     const extended factor = (1 - extended(shrink_ratio)) / (1 - extended(power));
-    return std::isfinite(factor) && factor != 0 && 1 + extended(shrink_ratio) != 0;
+    return isfinite(factor) && factor != 0 && 1 + extended(shrink_ratio) != 0;
 }
 
 void set_end_fraction() { end_fraction = float((1 - extended(shrink_ratio)) * 0.5f); }
 
 float fitted_half(float power) {
-    // 2.2 is a double; the quotients are evaluated in long double in this order.
+    // 2.2 is a double; the quotients are evaluated in extended in this order.
     const float side = float(((extended(world_height) / 2.2) * (1 - extended(shrink_ratio))) / (1 - extended(power)));
     return float(extended(side) / (1 + extended(shrink_ratio)));
 }

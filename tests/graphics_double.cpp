@@ -42,6 +42,7 @@ int16_t getmaxx() { return int16_t(mode_width - 1); }
 int16_t getmaxy() { return int16_t(mode_height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = mode_yasp; }
 int getch() { return 0; }
+int drawing_threads() { return 1; }
 
 // Under a whole program the screen is cleared as the platform clears it.
 #if defined(GRAPHICS_DOUBLE_FLOOR) || defined(GRAPHICS_DOUBLE_RECORDER)

@@ -3,6 +3,7 @@
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
+#include "screen/split_drawing.h"
 #include "screen/world.h"
 #include "triangle/triangle_level.h"
 
@@ -20,12 +21,14 @@ int main() {
     const int16_t depth = ask_depth(depth_question.c_str(), INT16_MIN, figure_lines);
 
     open_graphics();
-    const float x1 = 0, y1 = 0, x2 = world_width, y2 = 0, x3 = 0, y3 = world_height;
-    world_moveto(x1, y1);
-    world_lineto(x2, y2);
-    world_lineto(x3, y3);
-    world_lineto(x1, y1);
-    draw_triangle_level(x1, y1, x2, y2, x3, y3, depth);
+    draw_figure(depth, 3, figure_lines(depth), [&] {
+        const float x1 = 0, y1 = 0, x2 = world_width, y2 = 0, x3 = 0, y3 = world_height;
+        world_moveto(x1, y1);
+        world_lineto(x2, y2);
+        world_lineto(x3, y3);
+        world_lineto(x1, y1);
+        draw_triangle_level(x1, y1, x2, y2, x3, y3, depth);
+    });
     close_graphics();
     return 0;
 }

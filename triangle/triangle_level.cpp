@@ -1,14 +1,19 @@
 #include "triangle/triangle_level.h"
 
 #include "screen/extended_precision.h"
+#include "screen/split_drawing.h"
 #include "screen/world.h"
 
 void draw_triangle_level(float x1, float y1, float x2, float y2, float x3, float y3, int16_t depth) {
     if (depth <= 0) return;
-    // Midpoints opposite P1, P2, P3: sums in long double over a float 2, rounded once.
-    const float m1x = float((extended(x2) + x3) / 2.0f), m1y = float((extended(y2) + y3) / 2.0f);
-    const float m2x = float((extended(x3) + x1) / 2.0f), m2y = float((extended(y3) + y1) / 2.0f);
-    const float m3x = float((extended(x1) + x2) / 2.0f), m3y = float((extended(y1) + y2) / 2.0f);
+    if (depth == split_depth) {  // a piece for the drawing threads; it begins with a pen move
+        draw_elsewhere([=] { draw_triangle_level(x1, y1, x2, y2, x3, y3, depth); });
+        return;
+    }
+    // Midpoints opposite P1, P2, P3: (x2 + x3) / 2 and so on.
+    const float m1x = rounded_half_sum(x2, x3), m1y = rounded_half_sum(y2, y3);
+    const float m2x = rounded_half_sum(x3, x1), m2y = rounded_half_sum(y3, y1);
+    const float m3x = rounded_half_sum(x1, x2), m3y = rounded_half_sum(y1, y2);
     world_moveto(m1x, m1y);
     world_lineto(m2x, m2y);
     world_lineto(m3x, m3y);

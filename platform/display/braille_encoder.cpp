@@ -48,8 +48,7 @@ dot_grid fit_dots(const framebuffer& fb, int columns, int rows) {
     for (int j = 0; j < dots_y; ++j) {
         std::fill(lit.begin(), lit.end(), 0);
         for (int y = ys[size_t(j)].first; y <= ys[size_t(j)].last; ++y) {
-            const uint8_t* row = &fb.pixels[size_t(y) * size_t(fb.width)];
-            for (size_t x = 0; x < lit.size(); ++x) lit[x] |= row[x];
+            for (size_t x = 0; x < lit.size(); ++x) lit[x] |= fb.at(int(x), y);
         }
         uint8_t* cells = &grid.cells[size_t(top + j / dots_down) * size_t(columns) + size_t(left)];
         for (int i = 0; i < dots_x; ++i) {

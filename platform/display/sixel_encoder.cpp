@@ -16,9 +16,12 @@ struct scaled_image {
 };
 
 scaled_image scale_down(const framebuffer& fb, int factor) {
-    if (factor == 1) return {fb.width, fb.height, fb.pixels};
     scaled_image image{(fb.width + factor - 1) / factor, (fb.height + factor - 1) / factor, {}};
     image.pixels.assign(size_t(image.width) * size_t(image.height), 0);
+    if (factor == 1) {
+        copy_pixels(fb, 0, image.pixels.size(), image.pixels.data());
+        return image;
+    }
     for (int y = 0; y < fb.height; ++y) {
         uint8_t* row = &image.pixels[size_t(y / factor) * size_t(image.width)];
         for (int x = 0; x < fb.width; ++x) row[x / factor] = std::max(row[x / factor], fb.at(x, y));

@@ -430,7 +430,7 @@ private:
         bool wake;
         {
             const std::lock_guard held(box_.lock);
-            std::memcpy(box_.frame.data(), fb.pixels.data(), fb.pixels.size());
+            copy_pixels(fb, 0, fb.pixels.size(), box_.frame.data());
             box_.title = title;
             wake = !box_.frame_waiting;
             box_.frame_waiting = true;

@@ -19,7 +19,17 @@ svg_writer::svg_writer(FILE* out, int width, int height) : out_(out) {
                  width, height, width, height, width, height);
 }
 
-void svg_writer::put(const char* text, int length) { std::fwrite(text, 1, size_t(length), out_); }
+void svg_writer::write_out() {
+    std::fwrite(pending_, 1, size_t(pending_length_), out_);
+    pending_length_ = 0;
+}
+
+// Every piece is at most a few bytes long.
+void svg_writer::put(const char* text, int length) {
+    if (pending_length_ + length > block) write_out();
+    std::memcpy(pending_ + pending_length_, text, size_t(length));
+    pending_length_ += length;
+}
 
 void svg_writer::put_number(int v) {
     char digits[12];
@@ -52,6 +62,7 @@ void svg_writer::segment(int x1, int y1, int x2, int y2) {
 bool svg_writer::finish() {
     if (in_path_ > 0) put("\"/>\n", 4);
     in_path_ = 0;
+    write_out();
     std::fputs("</g>\n</svg>\n", out_);
     return !std::ferror(out_);
 }

@@ -16,8 +16,14 @@ public:
 private:
     void put(const char* text, int length);
     void put_number(int v);
+    void write_out();
 
     FILE* out_;
+    // Segments are formatted here and written in blocks of this size: a line's few
+    // bytes would otherwise cost a call of the stream each.
+    static constexpr int block = 1 << 16;
+    char pending_[block];
+    int pending_length_ = 0;
     int last_x_ = 0, last_y_ = 0;
     int in_path_ = 0;  // segments in the open path element; 0 when none is open
 };

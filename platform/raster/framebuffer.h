@@ -1,18 +1,60 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Memory from calloc, whose large blocks are fresh pages that the system zeroes when they
+// are first touched: a framebuffer costs no time before it is drawn on, and elements made
+// without a value are left as calloc gave them, 0.
+template <typename T>
+struct zeroed_allocator {
+    using value_type = T;
+    zeroed_allocator() = default;
+    template <typename U>
+    zeroed_allocator(const zeroed_allocator<U>&) {}
+    T* allocate(size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <typename U>
+    void construct(U*) {}
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)...);
+    }
+    template <typename U>
+    bool operator==(const zeroed_allocator<U>&) const {
+        return true;
+    }
+};
 
 // The screen's memory: one byte a pixel holding a colour number of the palette.
 // Row 0 is the top row; 0 <= x < width, 0 <= y < height.
+// Several threads may draw at once and a display read the pixels meanwhile, so while a
+// figure is drawn every store and load of a pixel is a relaxed atomic one (store_pixel,
+// at, copy_pixels), a plain byte move on x86-64.
 struct framebuffer {
     int width;
     int height;
-    std::vector<uint8_t> pixels;  // width * height, row after row, all 0 (black) at start
+    std::vector<uint8_t, zeroed_allocator<uint8_t>> pixels;  // width * height, row after row, all 0 (black) at start
 
     framebuffer(int w, int h);
-    uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    uint8_t at(int x, int y) const {
+        return std::atomic_ref(const_cast<uint8_t&>(pixels[size_t(y) * size_t(width) + size_t(x)]))
+            .load(std::memory_order_relaxed);
+    }
 };
+
+inline void store_pixel(uint8_t* pixel, uint8_t colour) {
+    std::atomic_ref(*pixel).store(colour, std::memory_order_relaxed);
+}
+
+// count pixels from index `first`, row after row, into `to`.
+void copy_pixels(const framebuffer& fb, size_t first, size_t count, uint8_t* to);
 
 // The 16-colour palette as 0xRRGGBB: 0 is black, 15 is white.
 constexpr int palette_size = 16;

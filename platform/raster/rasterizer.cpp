@@ -51,10 +51,10 @@ void draw_steps(uint8_t* pixels, const walk& w, ptrdiff_t origin, int64_t first,
         const __m128i add_if_minor = _mm_set1_epi32(int(twice_major)), sub_always = _mm_set1_epi32(int(twice_minor));
         for (int64_t k = 0; k < quarter; ++k) {
             const int64_t low = _mm_cvtsi128_si64(index), high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index));
-            pixels[int32_t(low)] = colour;
-            pixels[low >> 32] = colour;
-            pixels[int32_t(high)] = colour;
-            pixels[high >> 32] = colour;
+            store_pixel(&pixels[int32_t(low)], colour);
+            store_pixel(&pixels[low >> 32], colour);
+            store_pixel(&pixels[int32_t(high)], colour);
+            store_pixel(&pixels[high >> 32], colour);
             const __m128i minor_too = _mm_srai_epi32(E, 31);  // all ones where E < 0
             E = _mm_sub_epi32(_mm_add_epi32(E, _mm_and_si128(add_if_minor, minor_too)), sub_always);
             index = _mm_add_epi32(_mm_add_epi32(index, major_step), _mm_and_si128(minor_step, minor_too));
@@ -65,7 +65,7 @@ void draw_steps(uint8_t* pixels, const walk& w, ptrdiff_t origin, int64_t first,
     }
 #endif
     for (; count > 0; --count) {
-        pixels[p.index] = colour;
+        store_pixel(&pixels[p.index], colour);
         const int64_t minor_too = p.E >> 63;  // all ones where E < 0
         p.E += (twice_major & minor_too) - twice_minor;
         p.index += w.major_step + (w.minor_step & minor_too);
@@ -129,7 +129,7 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
         uint8_t* start = fb.pixels.data() + ptrdiff_t(y1) * width + x1;
         ptrdiff_t offset[4];
         for (size_t i = 0; i < 4; ++i) offset[i] = ptrdiff_t(s.y[i]) * width + s.x[i];
-        for (const ptrdiff_t o : offset) start[o] = colour;
+        for (const ptrdiff_t o : offset) store_pixel(&start[o], colour);
         return;
     }
     const int a = std::abs(dx), b = std::abs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
@@ -156,14 +156,14 @@ void draw_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) 
     uint8_t* pixels = fb.pixels.data();
     if (x1 == x2 && y1 == y2) {
         // A line of no length, most lines of a deep figure: its one pixel, or none off the screen.
-        if (unsigned(x1) < width && unsigned(y1) < height) pixels[unsigned(y1) * width + unsigned(x1)] = colour;
+        if (unsigned(x1) < width && unsigned(y1) < height) store_pixel(&pixels[unsigned(y1) * width + unsigned(x1)], colour);
         return;
     }
     if (unsigned(x2 - x1 + 1) <= 2 && unsigned(y2 - y1 + 1) <= 2 && unsigned(x1) < width && unsigned(x2) < width &&
         unsigned(y1) < height && unsigned(y2) < height) {
         // One step, to a neighbour: the two ends are the whole line.
-        pixels[unsigned(y1) * width + unsigned(x1)] = colour;
-        pixels[unsigned(y2) * width + unsigned(x2)] = colour;
+        store_pixel(&pixels[unsigned(y1) * width + unsigned(x1)], colour);
+        store_pixel(&pixels[unsigned(y2) * width + unsigned(x2)], colour);
         return;
     }
     draw_general_line(fb, x1, y1, x2, y2, colour);

@@ -1,0 +1,26 @@
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <functional>
+
+// A figure drawn on every thread the platform allows (drawing_threads()), with the pixels
+// of one thread. The recursion is entered as usual; at the depth split_depth it hands each
+// call to draw_elsewhere() instead of making it. Each such call, a piece, is later made
+// whole by one of the drawing threads, with its own pen set as the call found it, so it
+// makes exactly the line calls it would have made in order. Lines on a framebuffer do not
+// depend on the order in which they are drawn; where the order matters (an SVG), or the
+// figure is small, nothing is split.
+
+// The depth whose calls are pieces; no_split (no 16-bit depth) while nothing is split.
+constexpr int no_split = INT_MIN;
+extern int split_depth;
+
+// Keeps the call as a piece, with this thread's pen. The pen is left as it is: the caller
+// moves it where the piece would leave it if what follows draws from it.
+void draw_elsewhere(std::function<void()> piece);
+
+// Draws the figure that `figure` lays out, which enters the recursion at `depth` for each
+// edge of its base; each call of the recursion above depth 1 makes `branching` calls one
+// level down, and the figure has about `lines` lines. On a thread whose stack holds the
+// recursion at any depth, whatever the system's stack limit.
+void draw_figure(int16_t depth, int branching, long double lines, const std::function<void()>& figure);

@@ -1,0 +1,74 @@
+#!/bin/bash
+# usage: same_figures.sh SOURCE_DIR REFERENCE_BIN BIN RANDOM_FIGURES [RUNNER ...]
+# Draws the README's figures, a few edge cases and RANDOM_FIGURES random figures (a fixed
+# seed, SELFSIM_TEST_SEED for another) as SVG with the programs in REFERENCE_BIN and in
+# BIN, the latter through RUNNER (an emulator) if given, and fails on the first figure
+# whose status or SVG bytes differ.
+set -eu
+source_dir=$1 reference=$2 bin=$3 count=$4
+shift 4
+runner=("$@")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+RANDOM=${SELFSIM_TEST_SEED:-1717}
+figures=0
+
+draw() {  # program size answers
+    local status_a=0 status_b=0
+    printf '%b' "$3" | SELFSIM_DRIVER=none SELFSIM_SIZE=$2 SELFSIM_OUTPUT="$work/a.svg" \
+        "$reference/$1" >/dev/null 2>&1 || status_a=$?
+    printf '%b' "$3" | SELFSIM_DRIVER=none SELFSIM_SIZE=$2 SELFSIM_OUTPUT="$work/b.svg" \
+        ${runner[@]+"${runner[@]}"} "$bin/$1" >/dev/null 2>&1 || status_b=$?
+    if [ "$status_a" != "$status_b" ] || ! cmp -s "$work/a.svg" "$work/b.svg"; then
+        echo "differs: $1 on $2 (status $status_a and $status_b), answers: $(printf '%q' "$3")" >&2
+        exit 1
+    fi
+    rm -f "$work/a.svg" "$work/b.svg"
+    figures=$((figures + 1))
+}
+
+pick() { echo $((RANDOM % ($2 - $1 + 1) + $1)); }  # least most
+
+# A real of a few digits in [-whole, whole], now and then with an exponent.
+real() {
+    local digits=$(pick 1 6) value
+    value=$(printf '%d.%0*d' $((RANDOM % ($1 + 1))) "$digits" $((RANDOM % (10 ** digits))))
+    [ $((RANDOM % 2)) = 0 ] && value=-$value
+    [ $((RANDOM % 10)) = 0 ] && value=${value}e$(pick -3 2)
+    echo "$value"
+}
+
+size() { echo "$(pick 2 2000)x$(pick 2 2000)"; }
+
+for program in gencurve sqcurve triangle; do
+    draw $program 640x480 "$(cat "$source_dir/docs/examples/$program.txt")\n"
+done
+draw gencurve 32767x3 '4\n3\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n'
+draw gencurve 2x2 '4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n'
+draw gencurve 640x480 '100\n2\n2\n0.4 0.2\n0.6 -0.2\n1e30\n'
+draw gencurve 640x480 '5\n1\n1\n0.5 0.5\n1e-30\n'
+draw sqcurve 640x480 '2\n0\n'
+draw sqcurve 640x480 '1\n0.5\n'
+draw sqcurve 301x203 '4\n-0.5\n'
+draw triangle 7x1001 '6\n'
+
+for ((i = 0; i < count; ++i)); do
+    case $((i % 3)) in
+    0)  # at most some 30000 lines
+        k=$(pick -2 12) points=$(pick 0 4)
+        [ $((RANDOM % 10)) = 0 ] && k=100
+        edges=$((k < 3 ? 1 : k))
+        depth=0 lines=$edges
+        while [ $depth -lt 8 ] && [ $((lines * (points + 1))) -le 30000 ]; do
+            depth=$((depth + 1)) lines=$((lines * (points + 1)))
+        done
+        depth=$(pick 0 $depth)
+        answers="$k\n$depth\n$points\n"
+        for ((p = 0; p < points; ++p)); do answers+="$(real 1) $(real 1)\n"; done
+        draw gencurve "$(size)" "$answers$(real 3)\n"
+        ;;
+    1) draw sqcurve "$(size)" "$(pick 1 6)\n$(real 0)\n" ;;
+    2) draw triangle "$(size)" "$(pick -2 8)\n" ;;
+    esac
+done
+echo "same_figures: $figures figures the same"

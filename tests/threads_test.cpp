@@ -1,0 +1,79 @@
+// The figure drawn on several threads: the same pixels as on one, whatever the count, and
+// the SVG, whose lines keep their order, the same bytes. The drawing's stack is the
+// program's own, so the deepest figure fits under any stack limit.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+struct figure {
+    const char* program;
+    const char* size;
+    std::string answers;
+};
+
+// Figures large enough to be split, on screens that clip them or not.
+const figure split_figures[] = {
+    {"gencurve", "640x480", "4 8 3 0.45 0 0.5 0.45 0.55 0 1.0"},
+    {"gencurve", "301x203", "3 7 5 0.2 0.1 0.4 -0.1 0.5 0.4 0.6 -0.1 0.8 0.1 1.3"},
+    {"gencurve", "1024x768", "1 4 28 " + [] {
+         std::string points;
+         for (int i = 1; i <= 28; ++i) points += std::to_string(i / 29.0) + (i % 2 ? " 0.02 " : " -0.02 ");
+         return points;
+     }() + "0.9"},
+    {"gencurve", "640x480", "7 6 6 0.1 0.3 0.3 -0.2 0.5 0.5 0.6 0 0.7 -0.4 0.9 0.1 2.5"},
+    {"sqcurve", "640x480", "10 0.4"},
+    {"sqcurve", "123x457", "9 -0.5"},
+    {"sqcurve", "800x600", "11 1.5"},
+    {"triangle", "1920x1080", "11"},
+    {"triangle", "7x1001", "10"},
+};
+
+std::string drawn(const figure& f, const std::string& file, int threads) {
+    const program_run run =
+        run_program(f.program, f.answers,
+                    {"SELFSIM_OUTPUT=" + file, std::string("SELFSIM_SIZE=") + f.size, "SELFSIM_DRIVER=none",
+                     "SELFSIM_THREADS=" + std::to_string(threads)});
+    EXPECT_EQ(run.status, 0) << f.program << ' ' << f.answers << ": " << run.err;
+    return read_file(file);
+}
+
+TEST(drawing_threads, every_thread_count_draws_the_pixels_of_one) {
+    const std::string folder = scratch_folder();
+    for (const figure& f : split_figures) {
+        const std::string one = drawn(f, folder + "/one.png", 1);
+        ASSERT_FALSE(one.empty()) << f.program << ' ' << f.answers;
+        for (const int threads : {2, 3, 8, 40})
+            EXPECT_TRUE(drawn(f, folder + "/many.png", threads) == one)
+                << f.program << ' ' << f.answers << " on " << threads << " threads";
+    }
+}
+
+TEST(drawing_threads, an_svg_keeps_the_lines_in_call_order) {
+    const std::string folder = scratch_folder();
+    for (const figure& f : {split_figures[0], split_figures[5], split_figures[8]}) {
+        const std::string one = drawn(f, folder + "/one.svg", 1);
+        EXPECT_TRUE(drawn(f, folder + "/many.svg", 8) == one) << f.program << ' ' << f.answers;
+    }
+}
+
+// Up to 16 levels of nesting a megabyte of stack, and far less under a limit of 64 KiB.
+TEST(drawing_threads, the_deepest_figure_fits_under_any_stack_limit) {
+    for (const rlim_t limit : {rlim_t(64) << 10, rlim_t(2) << 20}) {
+        const std::string png = scratch_folder() + "/deep.png";
+        const program_run run = run_program("gencurve", "1 32767 0 1",
+                                            run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, [limit] {
+                                                            const struct rlimit stack = {limit, limit};
+                                                            setrlimit(RLIMIT_STACK, &stack);
+                                                        }});
+        EXPECT_EQ(run.status, 0) << "ulimit -s " << limit / 1024 << ": " << run.err;
+        EXPECT_TRUE(file_exists(png));
+    }
+}
+
+}  // namespace
