@@ -72,7 +72,8 @@ platform_settings read_settings() {
         char* end;
         const long n = std::strtol(threads, &end, 10);
         if (*threads < '0' || *threads > '9' || *end != '\0' || n < 1 || n > most_threads)
-            s.error = std::string("SELFSIM_THREADS=") + threads + ": нужно число потоков от 1 до " +
+            s.error = std::string("SELFSIM_THREADS=") + threads +
+                      terminal_text(cp866(": нужно число потоков от 1 до ").c_str()) +
                       std::to_string(most_threads);
         else
             s.threads = int(n);

@@ -154,8 +154,8 @@ void expect_screen_given_back(const std::string& output) {
 }
 
 const std::string depth_question = "Глубина рекурсии";
-// Some 268 million lines: many seconds of drawing on any machine.
-const std::string long_figure = "1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
+// Some 805 million lines: many seconds of drawing on one thread, which the phase asks for.
+const std::string long_figure = "3 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
 
 struct phase {
     const char* name;
@@ -174,7 +174,7 @@ const phase phases[] = {
          return t.read_until([&] { return t.output.find(depth_question) != std::string::npos; });
      },
      false},
-    {"long_drawing", "gencurve", {},
+    {"long_drawing", "gencurve", {"SELFSIM_THREADS=1"},
      [](on_a_terminal& t, const std::string& folder) {
          t.type(long_figure);
          // The temporary file appears as graphics opens; a screen may take half a second

@@ -32,8 +32,9 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 const char* const koch_answers = "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
-// 4^13 = 67 million lines on the segment base: seconds of drawing.
-const char* const long_answers = "1\n13\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+// 4^14 = 268 million lines on the segment base: seconds of drawing on one thread, which
+// start_long() asks for (on every CPU it can take a fraction of a second).
+const char* const long_answers = "1\n14\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
 // Xvfb's screen: 640x480 fits it once, 301x203 three times.
 const char* const screen_size = "1024x768x24";
 
@@ -216,6 +217,10 @@ protected:
         return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, piped(answers),
                                          dir);
     }
+    std::unique_ptr<program> start_long(std::vector<std::string> settings) {
+        settings.push_back("SELFSIM_THREADS=1");
+        return start(long_answers, settings);
+    }
 
     x_server::window wait_for_window() {
         x_server::window w = 0;
@@ -312,7 +317,7 @@ TEST_F(window, scales_and_letterboxes_when_resized) {
 }
 
 TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
-    auto run = start(long_answers, {output_setting()});
+    auto run = start_long({output_setting()});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
@@ -339,7 +344,7 @@ bool ended_with(const std::optional<int>& status, int code) {
 class window_interrupted : public window, public testing::WithParamInterface<interruption> {};
 
 TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
-    auto run = start(long_answers, GetParam().with_file ? std::vector{output_setting()} : std::vector<std::string>{});
+    auto run = start_long(GetParam().with_file ? std::vector{output_setting()} : std::vector<std::string>{});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
@@ -424,15 +429,15 @@ INSTANTIATE_TEST_SUITE_P(cases, window_wait,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
-    auto run = start(long_answers, {});
+    auto run = start_long({});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     std::string title;
-    // 4^13 lines on the segment base.
+    // 4^14 lines on the segment base.
     EXPECT_TRUE(eventually(
         [&] {
             title = x.title(w);
-            return title.starts_with("gencurve: линий ") && title.find(" из 67 108 864 (") != std::string::npos &&
+            return title.starts_with("gencurve: линий ") && title.find(" из 268 435 456 (") != std::string::npos &&
                    title.ends_with("%), Esc остановит");
         },
         20s))
