@@ -534,4 +534,41 @@ TEST(window_without_display, detection_goes_on_without_a_window) {
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
 }
 
+// The window part, and SDL2 with it, is loaded where a window is tried, and only there.
+TEST(window_part, is_loaded_only_where_a_window_is_tried) {
+    const struct {
+        const char* driver;
+        bool loaded;
+    } cases[] = {{"none", false}, {"", false}, {"window", true}};  // "": detection, no display named
+    const std::string png = scratch_folder() + "/x.png";
+    for (const auto& c : cases) {
+        const program_run run = run_program(
+            "gencurve", koch_answers,
+            {"LD_DEBUG=files", std::string("SELFSIM_DRIVER=") + c.driver, "SELFSIM_OUTPUT=" + png});
+        for (const char* library : {"/window.so", "libSDL2"})
+            EXPECT_EQ(run.err.find(library) != std::string::npos, c.loaded)
+                << "SELFSIM_DRIVER=" << c.driver << ", " << library << ":\n" << run.err.substr(0, 2000);
+    }
+}
+
+// Without its part a program says so where a window is asked for, and draws on without
+// one where the window is only detected.
+TEST(window_part, missing_fails_a_window_asked_for_and_detection_goes_on) {
+    const fs::path dir = fresh_directory();
+    fs::create_directories(dir / "bin");
+    fs::copy_file(program_path("gencurve"), dir / "bin" / "gencurve");
+    const std::string png = (dir / "figure" / "x.png").string();
+    program asked({(dir / "bin" / "gencurve").string()}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + png},
+                  piped(koch_answers), dir);
+    EXPECT_TRUE(exited_with(asked.wait_for_exit(30s), 1));
+    EXPECT_NE(asked.err().find("SELFSIM_DRIVER=window: не удаётся загрузить часть программы для окна: "), std::string::npos)
+        << asked.err();
+    EXPECT_TRUE(fs::is_empty(dir / "figure"));
+    // A display named where none answers: detection tries the window.
+    program detected({(dir / "bin" / "gencurve").string()}, {"DISPLAY=:7919", "SELFSIM_OUTPUT=" + png},
+                     piped(koch_answers), dir);
+    EXPECT_TRUE(exited_with(detected.wait_for_exit(30s), 0)) << detected.err();
+    EXPECT_TRUE(fs::exists(png));
+}
+
 }  // namespace

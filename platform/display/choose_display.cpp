@@ -15,7 +15,8 @@ std::string screen_refusal(const platform_settings& settings) {
         if (!terminal_usable(reason)) return "SELFSIM_DRIVER=terminal: " + reason;
         break;
     case driver_choice::detect:
-        if (settings.format == output_format::none && !terminal_usable(reason) && !window_reachable(reason))
+        if (settings.format == output_format::none && !terminal_usable(reason) &&
+            !(window_may_open() && window_reachable(reason)))
             return no_screen_reason(settings);
         break;
     case driver_choice::none:
@@ -48,7 +49,8 @@ std::unique_ptr<display> open_display(const platform_settings& settings, const f
         return terminal;
     }
     case driver_choice::detect:
-        if (std::string no_window; auto window = open_window(fb, no_window)) return window;
+        if (window_may_open())
+            if (std::string no_window; auto window = open_window(fb, no_window)) return window;
         if (std::string no_terminal; auto terminal = open_terminal_display(no_terminal)) return terminal;
         break;
     case driver_choice::none:
