@@ -18,14 +18,18 @@
 #include <ctime>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
+#include "platform/display/progress.h"
 #include "platform/undo_on_exit.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
@@ -54,12 +58,12 @@ struct mailbox {
     std::condition_variable changed;  // a key came, or the window closed
     std::vector<uint8_t> frame;  // the framebuffer as last handed over
     bool frame_waiting = false;  // handed over and not yet taken by the window
+    std::string title;  // UTF-8, as last handed over
     std::deque<int> keys;  // pressed and not yet taken, oldest first
     bool stop = false;  // graphics closes: the window's thread is to end
     std::atomic<bool> lost = false;  // the display's connection broke; set before `closed`
     std::atomic<bool> closed = false;  // by the user, or lost; the window's thread then ends
-    bool answered = false;  // the display server answered, or there is none
-    bool abandoned = false;  // it did not answer in time: the window is not to open
+    std::atomic<bool> escape = false;  // pressed; during the drawing it stops it
     bool finished = false;  // the window's thread is done with SDL and with this mailbox
     int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
 
@@ -143,6 +147,33 @@ std::optional<int> key_code(const SDL_Keysym& key) {
     return key.sym > 0 && key.sym < 128 ? key.sym : 0;
 }
 
+// SDL's video on a desktop; false where there is none, with errno set where the system
+// refused what it needs.
+bool start_video() {
+    // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
+    // video, which shows nothing. Wayland's library complains on stderr where no session
+    // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    errno = 0;
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// `what` (code page 866), SDL's own words in brackets, then the advice.
+std::string failure(const char* what, const char* advice) {
+    return terminal_text(what) + " (" + SDL_GetError() + "): " + terminal_text(advice);
+}
+
+std::string no_video() {
+    // Out of descriptors SDL finds no display, for a reason of the system's own.
+    if (errno == EMFILE || errno == ENFILE)
+        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(errno);
+    return failure(cp866("нет дисплея, на котором открыть окно").c_str(),
+                   cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY").c_str());
+}
+
 // The window's first size: the largest whole zoom of the frame that fits the display,
 // or the frame shrunk to fit when even 1x does not.
 void first_window_size(int width, int height, int& w, int& h) {
@@ -161,39 +192,62 @@ void first_window_size(int width, int height, int& w, int& h) {
     h = std::max(1, int(height * shrink));
 }
 
+// A display server that takes the connection and never answers would hang the program:
+// SDL's video starts on a thread of its own, which the program waits for this long. A
+// display that has not answered by then counts as none for the rest of the run; its
+// thread, stuck, is left to end with the program.
+constexpr auto answer_wait = std::chrono::seconds(2);
+std::atomic<bool> display_silent = false;
+
+std::string silent_reason() {
+    return terminal_text(cp866("дисплей не отвечает 2 с: проверьте DISPLAY").c_str());
+}
+
+// Between a thread that starts SDL's video and the one that waits for it.
+struct answer_watch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    bool abandoned = false;  // no longer waited for: the thread is to leave SDL alone
+
+    // On the starting thread, once SDL_Init has returned; false when abandoned meanwhile.
+    bool answer() {
+        const std::lock_guard held(lock);
+        answered = true;
+        changed.notify_all();
+        return !abandoned;
+    }
+    // On the waiting thread; false, the display silent from now on, after answer_wait.
+    bool wait() {
+        std::unique_lock held(lock);
+        if (changed.wait_for(held, answer_wait, [this] { return answered; })) return true;
+        abandoned = true;
+        display_silent = true;
+        return false;
+    }
+};
+
 // The window itself, on the window's thread from start to end.
 class sdl_window {
 public:
     sdl_window(int width, int height, mailbox& box) : width_(width), height_(height), box_(box) {}
     ~sdl_window() {
         // SDL_Quit destroys the window but not its renderer.
-        if (texture_) SDL_DestroyTexture(texture_);
+        if (full_) SDL_DestroyTexture(full_);
+        if (reduced_) SDL_DestroyTexture(reduced_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         // The failures of requests about a window already destroyed arrive while
         // on_request_failed still takes them: SDL_Quit gives Xlib's default back.
-        if (x_sync && watched) x_sync(info_.info.x11.display, False);
+        if (x_sync && info_.subsystem == SDL_SYSWM_X11) x_sync(info_.info.x11.display, False);
         SDL_Quit();
     }
     sdl_window(const sdl_window&) = delete;
     sdl_window& operator=(const sdl_window&) = delete;
 
-    // "" when SDL's video has started on a display that answered, else why it has not.
+    // "" when SDL's video has started, else why it has not.
     std::string connect() {
-        // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
-        // video, which shows nothing. Wayland's library complains on stderr where no session
-        // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
-        errno = 0;
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            if (errno == EMFILE || errno == ENFILE)
-                return std::string("cannot connect to the display: ") + std::strerror(errno);
-            return failure("no display to open a window on",
-                           "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
-        }
+        if (!start_video()) return no_video();
         watch_x11_connection(box_);
         // Another program may destroy the window: its DestroyNotify comes as a system event.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -207,23 +261,22 @@ public:
         // Hidden until it has its renderer, which may make the window anew.
         window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-        if (!window_) return failure("cannot open a window", "check the display");
+        if (!window_) return failure(cp866("не удаётся открыть окно").c_str(), cp866("проверьте дисплей").c_str());
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_) {
-            SDL_RenderSetLogicalSize(renderer_, width_, height_);
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (!renderer_)
+            return failure(cp866("не удаётся рисовать в окне").c_str(), cp866("проверьте дисплей").c_str());
+        if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0) {
+            if (info.max_texture_width > 0) largest_texture_width_ = info.max_texture_width;
+            if (info.max_texture_height > 0) largest_texture_height_ = info.max_texture_height;
         }
-        if (!texture_)
-            return failure(
-                "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
-                "set a smaller SELFSIM_SIZE");
+        // A frame larger than the largest texture is only ever shown reduced.
+        if (width_ <= largest_texture_width_ && height_ <= largest_texture_height_)
+            full_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         SDL_ShowWindow(window_);
         SDL_VERSION(&info_.version);
         if (!SDL_GetWindowWMInfo(window_, &info_)) info_.subsystem = SDL_SYSWM_UNKNOWN;
         events_ = info_.subsystem == SDL_SYSWM_X11 ? ConnectionNumber(info_.info.x11.display) : -1;
         frame_.assign(size_t(width_) * size_t(height_), 0);
-        upload();
         present();
         return "";
     }
@@ -232,61 +285,54 @@ public:
     // events' descriptor and the mailbox's pipe once SDL's queue and Xlib's are empty.
     void run() {
         for (;;) {
-            if (!take_events()) return;
+            // Presenting may read events into Xlib's queue, where poll() does not see them;
+            // so SDL pumps them over until a round brings none.
+            for (bool any = true; any;) {
+                any = false;
+                SDL_PumpEvents();
+                SDL_Event event;
+                while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                    any = true;
+                    if (!take(event)) {
+                        close();
+                        return;
+                    }
+                }
+            }
             struct pollfd fds[2] = {{box_.wake[0], POLLIN, 0}, {events_, POLLIN, 0}};
             while (poll(fds, events_ < 0 ? 1 : 2, events_ < 0 ? event_check_ms : -1) < 0 && errno == EINTR) {}
             char drained[64];
             while (read(box_.wake[0], drained, sizeof drained) > 0) {}
-            // The events first: a window destroyed meanwhile is drawn on no more.
-            if (!take_events() || !look_in_box()) return;
+            if (!look_in_box()) return;
         }
     }
 
 private:
-    std::string failure(const std::string& what, const char* advice) const {
-        return what + " (" + SDL_GetError() + "): " + advice;
-    }
-
-    // Takes the events waiting, the picture drawn again once after them where they may
-    // have spoiled it; false when the window has been closed.
-    bool take_events() {
-        bool spoiled = false;
-        // Presenting may read events into Xlib's queue, where poll() does not see them;
-        // so SDL pumps them over until a round brings none.
-        for (bool any = true; any;) {
-            any = false;
-            SDL_PumpEvents();
-            SDL_Event event;
-            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-                any = true;
-                if (!take(event, spoiled)) {
-                    close();
-                    return false;
-                }
-            }
-            if (spoiled) present();
-            spoiled = false;
-        }
-        return true;
-    }
-
     // Records what the event means; false when the window has been closed.
-    bool take(const SDL_Event& event, bool& spoiled) {
+    bool take(const SDL_Event& event) {
         switch (event.type) {
         case SDL_QUIT:
             return false;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-            // Uncovered, resized, moved, shown: any of them may have spoiled the picture.
-            spoiled |= event.window.event != SDL_WINDOWEVENT_HIDDEN && event.window.event != SDL_WINDOWEVENT_MINIMIZED;
+            // Uncovered, resized, moved, shown: any of them may have spoiled the picture,
+            // and they come seldom enough to draw it again for each.
+            present();
             break;
         case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) box_.escape = true;
             if (const auto code = key_code(event.key.keysym)) box_.key(*code);
             break;
         case SDL_SYSWMEVENT:
             return !destroyed(*event.syswm.msg);
         }
         return true;
+    }
+
+    bool destroyed(const SDL_SysWMmsg& msg) const {
+        return msg.subsystem == SDL_SYSWM_X11 && info_.subsystem == SDL_SYSWM_X11 &&
+               msg.msg.x11.event.type == DestroyNotify &&
+               msg.msg.x11.event.xdestroywindow.window == info_.info.x11.window;
     }
 
     void close() {
@@ -297,12 +343,6 @@ private:
         box_.changed.notify_all();
     }
 
-    bool destroyed(const SDL_SysWMmsg& msg) const {
-        return msg.subsystem == SDL_SYSWM_X11 && info_.subsystem == SDL_SYSWM_X11 &&
-               msg.msg.x11.event.type == DestroyNotify &&
-               msg.msg.x11.event.xdestroywindow.window == info_.info.x11.window;
-    }
-
     // Shows a frame handed over since the last look; false when graphics closes.
     bool look_in_box() {
         {
@@ -311,40 +351,92 @@ private:
             if (!box_.frame_waiting) return true;
             frame_.swap(box_.frame);
             box_.frame_waiting = false;
+            full_stale_ = reduced_stale_ = true;
+            if (box_.title != title_) {
+                title_ = box_.title;
+                SDL_SetWindowTitle(window_, title_.c_str());
+            }
         }
-        upload();
         present();
         return true;
     }
 
-    void upload() {
-        void* texels;
-        int pitch;
-        if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
-        uint32_t argb[palette_size];
-        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
-        const uint8_t* from = frame_.data();
-        for (int y = 0; y < height_; ++y, from += width_) {
-            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
-            for (int x = 0; x < width_; ++x) to[x] = argb[from[x]];
+    // The frame letterboxed in the window: pixel for pixel at 1x and above, scaled
+    // nearest-neighbour; below 1x reduced, a shown pixel lit when any pixel under it is.
+    void present() {
+        int out_w, out_h;
+        if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+        const double zoom = std::min(double(out_w) / width_, double(out_h) / height_);
+        const int shown_w = std::max(1, int(width_ * zoom)), shown_h = std::max(1, int(height_ * zoom));
+        const SDL_Rect place = {(out_w - shown_w) / 2, (out_h - shown_h) / 2, shown_w, shown_h};
+        SDL_Texture* shown = full_;
+        if (zoom < 1 || !full_) {
+            reduce(std::min({shown_w, width_, largest_texture_width_}),
+                   std::min({shown_h, height_, largest_texture_height_}));
+            shown = reduced_;
+        } else if (full_stale_) {
+            upload(full_, frame_, width_, height_);
+            full_stale_ = false;
         }
-        SDL_UnlockTexture(texture_);
+        SDL_RenderClear(renderer_);
+        if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &place);
+        SDL_RenderPresent(renderer_);
     }
 
-    void present() {
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+    // The frame reduced to w x h (at most its own size) in reduced_, made anew only when
+    // the frame or the size changed. Pixel (x, y) falls in (x * w / width, y * h / height),
+    // which takes its highest colour number: every line keeps a lit pixel at its place.
+    void reduce(int w, int h) {
+        if (!reduced_stale_ && w == reduced_w_ && h == reduced_h_) return;
+        if (w != reduced_w_ || h != reduced_h_) {
+            if (reduced_) SDL_DestroyTexture(reduced_);
+            reduced_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            reduced_w_ = w;
+            reduced_h_ = h;
+        }
+        reduced_stale_ = false;
+        if (!reduced_) return;
+        std::vector<int> column_of(static_cast<size_t>(width_));
+        for (int x = 0; x < width_; ++x) column_of[size_t(x)] = int(int64_t(x) * w / width_);
+        std::vector<uint8_t> small(size_t(w) * size_t(h), 0);
+        const uint8_t* from = frame_.data();
+        for (int y = 0; y < height_; ++y, from += width_) {
+            uint8_t* to = small.data() + size_t(int64_t(y) * h / height_) * size_t(w);
+            for (int x = 0; x < width_; ++x) {
+                uint8_t& shown = to[column_of[size_t(x)]];
+                shown = std::max(shown, from[x]);
+            }
+        }
+        upload(reduced_, small, w, h);
+    }
+
+    static void upload(SDL_Texture* texture, const std::vector<uint8_t>& pixels, int w, int h) {
+        void* texels;
+        int pitch;
+        if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return;
+        uint32_t argb[palette_size];
+        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
+        const uint8_t* from = pixels.data();
+        for (int y = 0; y < h; ++y, from += w) {
+            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
+            for (int x = 0; x < w; ++x) to[x] = argb[from[x]];
+        }
+        SDL_UnlockTexture(texture);
     }
 
     const int width_, height_;
     mailbox& box_;
     SDL_SysWMinfo info_ = {};  // what the window is to its window system
-    int events_ = -1;  // the descriptor its events arrive on, -1 where SDL does not tell it
+    int events_ = -1;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::vector<uint8_t> frame_;  // what the texture holds
+    int largest_texture_width_ = INT16_MAX, largest_texture_height_ = INT16_MAX;
+    SDL_Texture* full_ = nullptr;  // the frame pixel for pixel; none when too large for a texture
+    SDL_Texture* reduced_ = nullptr;  // the frame reduced to reduced_w_ x reduced_h_
+    int reduced_w_ = 0, reduced_h_ = 0;
+    bool full_stale_ = true, reduced_stale_ = true;  // the frame has changed since they were made
+    std::vector<uint8_t> frame_;  // the frame last handed over
+    std::string title_ = program_invocation_short_name;
 };
 
 // While it lives, a key typed in the terminal on standard input (in raw mode) goes to
@@ -386,9 +478,6 @@ void end_without_the_libraries(int status, void*) {
     _exit(status);
 }
 
-// A display server that takes the connection and never answers would hang the start.
-constexpr auto answer_wait = std::chrono::seconds(2);
-
 class window_display : public display {
 public:
     ~window_display() override {
@@ -409,68 +498,56 @@ public:
 
     // "" when the window is open, else why it is not.
     std::string open(const framebuffer& fb) {
-        if (box_.wake[0] < 0) return std::string("cannot open a window: ") + std::strerror(errno);
+        if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
-        thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
-            {
-                sdl_window window(w, h, box_);
-                std::string why_not = window.connect();
-                bool abandoned;
+        try {
+            thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
                 {
-                    const std::lock_guard held(box_.lock);
-                    box_.answered = true;
-                    abandoned = box_.abandoned;
-                    box_.changed.notify_all();
+                    sdl_window window(w, h, box_);
+                    std::string why_not = window.connect();
+                    // Abandoned, it opens no window: the program has gone on without one.
+                    const bool waited_for = watch_.answer();
+                    if (waited_for && why_not.empty()) why_not = window.open();
+                    opened.set_value(why_not);
+                    if (waited_for && why_not.empty()) window.run();
                 }
-                if (why_not.empty() && !abandoned) why_not = window.open();
-                opened.set_value(why_not);
-                if (why_not.empty()) window.run();
-            }
-            const std::lock_guard held(box_.lock);
-            box_.finished = true;
-            box_.changed.notify_all();
-        });
-        {
-            std::unique_lock held(box_.lock);
-            if (!box_.changed.wait_for(held, answer_wait, [this] { return box_.answered; })) {
-                box_.abandoned = true;
-                return "the display does not answer within 2 s: check DISPLAY";
-            }
+                const std::lock_guard held(box_.lock);
+                box_.finished = true;
+                box_.changed.notify_all();
+            });
+        } catch (const std::system_error& e) {
+            return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(e.code().value());
         }
+        if (!watch_.wait()) return silent_reason();
         const std::string why_not = result.get();
         if (!why_not.empty()) {
             thread_.join();
             return why_not;
         }
-        // Only now that the window shows it: a figure too large for it costs no copy.
+        // Only now that the window shows it: a figure that no window shows costs no copy.
         box_.frame.assign(fb.pixels.size(), 0);
         return "";
     }
 
     // The window's thread, waiting on a display that does not answer, keeps its mailbox.
     bool abandoned() {
-        const std::lock_guard held(box_.lock);
-        return box_.abandoned;
+        const std::lock_guard held(watch_.lock);
+        return watch_.abandoned;
     }
 
-    const char* gone() const override {
-        static constexpr auto closed = cp866("окно закрыто до конца рисования");
-        static constexpr auto lost = cp866("связь с дисплеем потеряна до конца рисования");
-        return !box_.closed ? nullptr : box_.lost ? lost.c_str() : closed.c_str();
-    }
-
-    void figure_grew(const framebuffer& fb) override {
-        if (box_.closed) return;
+    bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
+        if (box_.closed || box_.escape) return false;
         // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
         const long now = now_ns(CLOCK_MONOTONIC_COARSE);
-        if (now < next_hand_over_) return;
-        const long copy_ns = hand_over(fb);
+        if (now < next_hand_over_) return true;
+        const long copy_ns = hand_over(fb, cp866_to(drawing_status(progress), "UTF-8"));
         next_hand_over_ = now + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
+        return true;
     }
 
     int wait_key(const framebuffer& fb) override {
-        hand_over(fb);
+        hand_over(fb, cp866_to(finished_status(), "UTF-8"));
         const terminal_keys terminal(box_);
         std::unique_lock held(box_.lock);
         box_.changed.wait(held, [this] { return !box_.keys.empty() || box_.closed; });
@@ -482,12 +559,13 @@ public:
 
 private:
     // Returns how long the copy took, in nanoseconds.
-    long hand_over(const framebuffer& fb) {
+    long hand_over(const framebuffer& fb, const std::string& title) {
         const long start = now_ns(CLOCK_MONOTONIC);
         bool wake;
         {
             const std::lock_guard held(box_.lock);
             copy_pixels(fb, 0, fb.pixels.size(), box_.frame.data());
+            box_.title = title;
             wake = !box_.frame_waiting;
             box_.frame_waiting = true;
         }
@@ -496,6 +574,7 @@ private:
     }
 
     mailbox box_;
+    answer_watch watch_;
     std::thread thread_;
     long next_hand_over_ = 0;
 };
@@ -505,7 +584,43 @@ window_display* not_answering = nullptr;
 
 }  // namespace
 
+bool window_reachable(std::string& reason) {
+    if (display_silent) {
+        reason = silent_reason();
+        return false;
+    }
+    // The watch outlives a thread that never comes back.
+    const auto watch = std::make_shared<answer_watch>();
+    std::string why_not;
+    try {
+        std::thread([watch, &why_not] {
+            const bool reached = start_video();
+            const std::string reason_found = reached ? "" : no_video();
+            SDL_Quit();
+            const std::lock_guard held(watch->lock);
+            if (watch->abandoned) return;
+            why_not = reason_found;
+            watch->answered = true;
+            watch->changed.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        reason = terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
+        return false;
+    }
+    if (!watch->wait()) {
+        reason = silent_reason();
+        return false;
+    }
+    const std::lock_guard held(watch->lock);
+    reason = why_not;
+    return why_not.empty();
+}
+
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
+    if (display_silent) {
+        reason = silent_reason();
+        return nullptr;
+    }
     auto shown = std::make_unique<window_display>();
     reason = shown->open(fb);
     if (shown->abandoned()) not_answering = shown.release();
