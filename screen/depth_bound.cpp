@@ -7,17 +7,17 @@
 
 namespace {
 
-bool fits(long double (*lines)(int16_t), int16_t depth) { return lines(depth) <= most_lines; }
+bool fits(int64_t (*lines)(int16_t), int16_t depth) { return lines(depth) <= most_lines; }
 
 }  // namespace
 
-long double lines_power(int base, int16_t exponent) {
-    long double power = 1;
+int64_t lines_power(int base, int16_t exponent) {
+    int64_t power = 1;
     for (int i = 0; i < exponent && power <= most_lines; ++i) power *= base;
     return power;
 }
 
-int16_t bounded_depth(int16_t depth, const char* question, int16_t least, long double (*lines)(int16_t)) {
+int16_t bounded_depth(int16_t depth, const char* question, int16_t least, int64_t (*lines)(int16_t)) {
     while (!fits(lines, depth)) {
         int16_t largest = least > 0 ? least : 0;
         while (largest < INT16_MAX && fits(lines, int16_t(largest + 1))) ++largest;
