@@ -42,17 +42,10 @@ inline float rounded_difference(float a, float b) { return float(double(a) - b);
 inline float rounded_half_sum(float a, float b) { return float((double(a) + b) * 0.5); }
 
 // Whether every real within 1.01 * 2^-53 (|r| + |s|) of r rounds to the float that r
-// rounds to: r lies in a normal float's range, |s| <= 2^8 |r|, and r's bits below the
-// float's last lie more than 2^10 of r's units from half of that last bit; or r and s
-// are zero, where the doubles' zero is the exact one, sign and all. Read from the bits
-// with the sign shifted out: the exponent field leads, and 8 added to it is 2^8 times.
+// rounds to, sign and all: the bounds of a wider interval, r -+ 2^-51 (|r| + |s|), do.
 inline bool one_float_around(double r, double s) {
-    const uint64_t bits = std::bit_cast<uint64_t>(r), margin = uint64_t(1) << 10;
-    const uint64_t r_magnitude = bits << 1, s_magnitude = std::bit_cast<uint64_t>(s) << 1;
-    const bool normal = r_magnitude - (uint64_t(1023 - 126) << 53) < uint64_t(254) << 53;
-    const bool s_near = s_magnitude <= r_magnitude + (uint64_t(8) << 53);
-    const bool off_half = (bits & ((uint64_t(1) << 29) - 1)) - ((uint64_t(1) << 28) - margin) > 2 * margin;
-    return (normal & s_near & off_half) | ((r_magnitude | s_magnitude) == 0);
+    const double margin = (std::fabs(r) + std::fabs(s)) * 0x1p-51;
+    return std::bit_cast<uint32_t>(float(r - margin)) == std::bit_cast<uint32_t>(float(r + margin));
 }
 
 // Where one_float_around fails: exact when every double operation was, else `extended`.
