@@ -8,6 +8,7 @@ struct child_run {
     int status;  // exit status, or 128 + the signal that ended it
     double cpu_seconds;  // user + system
     long peak_kib;  // peak resident size
+    double wall_seconds;  // from the program's start to its end
 };
 
 // Runs `path` with `input` on standard input, standard output and error discarded, and

@@ -1,9 +1,11 @@
-# Installing and packaging. `cmake --install` puts the programs in bin, their manual
+# Installing and packaging. `cmake --install` puts the programs in bin, the window part
+# that they load in lib/ARCH/selfsim (SELFSIM_PART_DIR), their manual
 # pages in English and in Russian, gzipped as Debian keeps them, in share/man/man1 and
 # share/man/ru/man1, and the licence and the changelog in share/doc/selfsim; `cpack` in
 # the build folder makes a .deb of that tree for /usr.
 include(GNUInstallDirs)
 install(TARGETS gencurve sqcurve triangle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS window LIBRARY DESTINATION ${SELFSIM_PART_DIR})
 
 # The project's address names no host: nobody takes its mail yet.
 set(SELFSIM_MAINTAINER "selfsim maintainers <selfsim@selfsim.invalid>"
@@ -73,8 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Depends: the packages of the libraries the programs link, from dpkg-shlibdeps. A library
-# that a part loads at run time is no link and does not show there: its package goes into
-# CPACK_DEBIAN_PACKAGE_RECOMMENDS, set here.
+# Depends: the packages of the libraries the programs and the window part link, from
+# dpkg-shlibdeps; so SDL2's stays there, loaded only with the part, and the package
+# installs what the window needs. The part's calls into the programs are no library's:
+# dpkg-shlibdeps warns of them and goes on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -5,6 +5,7 @@
 #include "gencurve/generator_curve.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
+#include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/extended_precision.h"

@@ -1,6 +1,7 @@
 #include "screen/split_drawing.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,8 +59,14 @@ private:
     std::function<void()> work_;
 };
 
-// Runs `work` on a thread of that stack, or on this one if the system gives none.
+// Runs `work` on this thread where its stack may grow that far, else on a thread of that
+// stack, or on this one all the same if the system gives none.
 void run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= stack_bytes)) {
+        work();
+        return;
+    }
     sized_thread thread;
     if (!thread.start(stack_bytes, work)) {
         work();

@@ -1,5 +1,6 @@
 #!/bin/bash
-# `cmake --install` into a fresh prefix: the three programs in bin, which draw from there,
+# `cmake --install` into a fresh prefix: the three programs in bin, which draw from there
+# and find their window part in lib/ARCH/selfsim,
 # their manual pages in share/man/man1 and share/man/ru/man1, where man finds them in
 # English and in Russian, and the copyright and the changelog in share/doc/selfsim;
 # nothing else.
@@ -10,11 +11,12 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 unset DISPLAY WAYLAND_DISPLAY SELFSIM_OUTPUT SELFSIM_SIZE SELFSIM_DRIVER
 failed=0
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)  # the folder of lib that holds the window part
 fail() { printf '%s\n' "$*" >&2; failed=1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-expected="bin/gencurve bin/sqcurve bin/triangle share/doc/selfsim/changelog.gz share/doc/selfsim/copyright \
+expected="bin/gencurve bin/sqcurve bin/triangle lib/$arch/selfsim/window.so share/doc/selfsim/changelog.gz share/doc/selfsim/copyright \
 share/man/man1/gencurve.1.gz share/man/man1/sqcurve.1.gz share/man/man1/triangle.1.gz \
 share/man/ru/man1/gencurve.1.gz share/man/ru/man1/sqcurve.1.gz share/man/ru/man1/triangle.1.gz"
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort | xargs)
@@ -23,6 +25,9 @@ installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort | xargs)
 for program in gencurve sqcurve triangle; do
     SELFSIM_DRIVER=none SELFSIM_OUTPUT="$prefix/$program.svg" "$prefix/bin/$program" \
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the installed $program does not draw"
+    # Its window part loads: with no display, SDL's own reason.
+    why=$(SELFSIM_DRIVER=window "$prefix/bin/$program" <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
+    [[ $why == *"нет дисплея, на котором открыть окно"* ]] || fail "the installed $program without a display: $why"
     for language in "" ru; do
         page=$(MANPATH=$prefix/share/man man ${language:+-L "$language"} -w "$program") || page=
         [ "$page" = "$prefix/share/man/${language:+$language/}man1/$program.1.gz" ] ||

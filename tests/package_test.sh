@@ -1,5 +1,6 @@
 #!/bin/bash
-# The .deb that cpack makes: its control fields, exactly the programs, the manual pages in
+# The .deb that cpack makes: its control fields, exactly the programs and their window
+# part, the manual pages in
 # both languages, the copyright and the changelog under /usr, a dependency on the package
 # of every shared library the programs load, a tree that works once unpacked, and no
 # error from lintian.
@@ -10,6 +11,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 unset DISPLAY WAYLAND_DISPLAY SELFSIM_OUTPUT SELFSIM_SIZE SELFSIM_DRIVER
 failed=0
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)  # the folder of lib that holds the window part
 fail() { printf '%s\n' "$*" >&2; failed=1; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
@@ -27,7 +29,7 @@ grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || fail "Maintain
 [ "$(field Description | wc -l)" -gt 1 ] && ! field Description | grep -q CPack ||
     fail "Description: $(field Description)"
 
-expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle \
+expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle ./usr/lib/$arch/selfsim/window.so \
 ./usr/share/doc/selfsim/changelog.gz ./usr/share/doc/selfsim/copyright \
 ./usr/share/man/man1/gencurve.1.gz ./usr/share/man/man1/sqcurve.1.gz ./usr/share/man/man1/triangle.1.gz \
 ./usr/share/man/ru/man1/gencurve.1.gz ./usr/share/man/ru/man1/sqcurve.1.gz ./usr/share/man/ru/man1/triangle.1.gz"
@@ -38,17 +40,24 @@ packed=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort | xargs)
 depends=" $(field Depends | sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' | xargs) "
 root=$scratch/root
 dpkg -x "$deb" "$root"
-for program in gencurve sqcurve triangle; do
-    for soname in $(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+# The window part's libraries too, SDL2's among them, loaded with the part alone.
+for elf in usr/bin/gencurve usr/bin/sqcurve usr/bin/triangle usr/lib/$arch/selfsim/window.so; do
+    for soname in $(readelf -d "$root/$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
         owners=$(dpkg -S "*/$soname" 2>/dev/null | cut -d: -f1 | sed 's/, /\n/g' | sort -u) ||
-            { fail "$program needs $soname, which no installed package holds"; continue; }
+            { fail "$elf needs $soname, which no installed package holds"; continue; }
         found=
         for owner in $owners; do [[ $depends == *" $owner "* ]] && found=1; done
-        [ -n "$found" ] || fail "$program needs $soname from $(xargs <<<"$owners"), but Depends is:$depends"
+        [ -n "$found" ] || fail "$elf needs $soname from $(xargs <<<"$owners"), but Depends is:$depends"
     done
+done
+readelf -d "$root/usr/lib/$arch/selfsim/window.so" | grep -q 'NEEDED.*libSDL2' || fail "the window part does not link SDL2"
+for program in gencurve sqcurve triangle; do
+    readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libSDL2' && fail "$program links SDL2 itself"
 
     SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/$program.png" "$root/usr/bin/$program" \
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the unpacked $program does not draw"
+    why=$(SELFSIM_DRIVER=window "$root/usr/bin/$program" <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
+    [[ $why == *"нет дисплея, на котором открыть окно"* ]] || fail "the unpacked $program without a display: $why"
     LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$program.1.gz" | grep -q "^NAME" ||
         fail "man cannot read the unpacked $program.1.gz"
     LC_ALL=C.UTF-8 man -l "$root/usr/share/man/ru/man1/$program.1.gz" | grep -q "^ИМЯ" ||

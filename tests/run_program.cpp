@@ -53,6 +53,11 @@ void start_as_from_a_shell() {
     setrlimit(RLIMIT_STACK, &stack);
 }
 
+void limit_file_size() {
+    const struct rlimit limit = {1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 void expect_no_sanitizer_report(const std::string& name, const std::string& err) {
     if (err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos)
         ADD_FAILURE() << name << " reported:\n" << err.substr(0, 4000);

@@ -27,6 +27,9 @@ program_run run_program(const std::string& name, const std::string& input, const
 std::vector<std::string> program_environment(const std::vector<std::string>& env);
 // Puts the limits and signals of a shell's child in place; for a child about to exec.
 void start_as_from_a_shell();
+// For in_child: files of at most 1 MiB, a write past it ending the program by SIGXFSZ;
+// so that a test sees a long drawing begin without waiting for its end.
+void limit_file_size();
 // Fails the test when `err` holds a sanitizer's report.
 void expect_no_sanitizer_report(const std::string& name, const std::string& err);
 

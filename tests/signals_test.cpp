@@ -154,8 +154,8 @@ void expect_screen_given_back(const std::string& output) {
 }
 
 const std::string depth_question = "Глубина рекурсии";
-// Some 268 million lines: many seconds of drawing on any machine.
-const std::string long_figure = "1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
+// Some 805 million lines: many seconds of drawing on one thread, which the phase asks for.
+const std::string long_figure = "3 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
 
 struct phase {
     const char* name;
@@ -163,6 +163,7 @@ struct phase {
     std::vector<std::string> env;  // besides the output file
     // Brings the program to the phase; false if it never got there.
     bool (*reach)(on_a_terminal& t, const std::string& folder);
+    bool figure_written;  // by the time the phase is reached
 };
 
 const phase phases[] = {
@@ -171,14 +172,16 @@ const phase phases[] = {
          t.read_until([&] { return t.output.find("(например, 4): ") != std::string::npos; });
          t.type("4\n");
          return t.read_until([&] { return t.output.find(depth_question) != std::string::npos; });
-     }},
-    {"long_drawing", "gencurve", {},
+     },
+     false},
+    {"long_drawing", "gencurve", {"SELFSIM_THREADS=1"},
      [](on_a_terminal& t, const std::string& folder) {
          t.type(long_figure);
          // The temporary file appears as graphics opens; a screen may take half a second
          // to open before the drawing begins.
          return t.read_until([&] { return !files_in(folder).empty(); }) && t.read_for(1500);
-     }},
+     },
+     false},
     {"key_wait_after_the_drawing", "gencurve", {"SELFSIM_DRIVER=terminal"},
      [](on_a_terminal& t, const std::string&) {
          t.type("4 2 3 0.45 0 0.5 0.45 0.55 0 1.0\n");
@@ -190,7 +193,8 @@ const phase phases[] = {
              if (!t.read_for(700)) return false;
          }
          return true;
-     }},
+     },
+     true},
 };
 
 TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
@@ -215,7 +219,7 @@ TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
             EXPECT_TRUE(t.signalled) << "a script that ran the program would not see the signal";
             EXPECT_TRUE(same_mode(t.mode(), t.before)) << "the terminal was left in another mode";
             expect_screen_given_back(t.output);
-            EXPECT_EQ(files_in(folder), std::vector<std::string>{});
+            EXPECT_EQ(files_in(folder), p.figure_written ? std::vector<std::string>{"figure.png"} : std::vector<std::string>{});
         }
     }
 }

@@ -169,9 +169,25 @@ std::vector<std::string> braille_rows(const framebuffer& figure, int columns, in
     return lines;
 }
 
-// ... as capture-pane gives them, without trailing spaces.
-std::vector<std::string> expected_screen(const framebuffer& figure, int columns, int rows) {
+// The text's characters (UTF-8), one a column.
+std::vector<std::string> columns_of(const std::string& text) {
+    std::vector<std::string> columns;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((text[i] & 0xc0) != 0x80) columns.emplace_back(1, text[i]);
+        else columns.back() += text[i];
+    return columns;
+}
+
+// ... as capture-pane gives them, without trailing spaces, the status line written over
+// the last row: alone there when the picture leaves the row empty.
+std::vector<std::string> expected_screen(const framebuffer& figure, int columns, int rows, const std::string& status) {
     std::vector<std::string> lines = braille_rows(figure, columns, rows);
+    std::vector<std::string> last = columns_of(lines.back()), shown = columns_of(status);
+    if (lines.back().find_first_not_of(' ') == std::string::npos) last.clear();
+    last.resize(std::max(last.size(), shown.size()));
+    std::copy(shown.begin(), shown.end(), last.begin());
+    lines.back().clear();
+    for (const std::string& c : last) lines.back() += c;
     for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
     return lines;
 }
@@ -216,7 +232,9 @@ TEST(terminal_screen, each_program_shows_its_figure_in_braille_redraws_it_on_res
     for (const dialogue& d : dialogues) {
         SCOPED_TRACE(d.program);
         const framebuffer figure = figure_of(d);
-        const std::vector<std::string> wide = expected_screen(figure, 120, 40), small = expected_screen(figure, 80, 30);
+        const std::string status = d.program + std::string(": фигура готова, любая клавиша завершает программу");
+        const std::vector<std::string> wide = expected_screen(figure, 120, 40, status),
+                                       small = expected_screen(figure, 80, 30, status);
         tmux_pane pane(d.program, 120, 40);
         answer_and_wait_for_the_figure(pane, d);
         EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == wide; })) << joined(pane.screen()) << "expected\n"
@@ -310,15 +328,17 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         const char* name;
         unsigned short columns, rows, width, height;  // cells, and pixels (0: not told)
         const char* reply;
-        int factor, column;  // of the sixel picture; 0: braille
+        int factor, row, column;  // of the sixel picture's top-left cell; factor 0: braille
     } cases[] = {
-        {"no_answer", 100, 30, 800, 480, "", 0, 0},
-        {"no_sixel", 100, 30, 800, 480, "\x1b[?62;22c", 0, 0},
-        {"sixel_size_unknown", 100, 30, 0, 0, "\x1b[?62;4c", 0, 0},
-        // 800 x 464 pixels above the bottom row: half size, 320 of 800 pixels wide, centred.
-        {"sixel_halved_to_the_window_pixels", 100, 30, 800, 480, "\x1b[?62;4c", 2, 30},
-        {"sixel_halved_to_the_reported_cells", 100, 30, 0, 0, "\x1b[6;16;8t\x1b[?62;4c", 2, 30},
-        {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 40},
+        {"no_answer", 100, 30, 800, 480, "", 0, 0, 0},
+        {"no_sixel", 100, 30, 800, 480, "\x1b[?62;22c", 0, 0, 0},
+        {"sixel_size_unknown", 100, 30, 0, 0, "\x1b[?62;4c", 0, 0, 0},
+        // 800 x 464 pixels above the bottom row: half size, 320 x 240, centred in cells of
+        // 8 x 16 pixels.
+        {"sixel_halved_to_the_window_pixels", 100, 30, 800, 480, "\x1b[?62;4c", 2, 7, 30},
+        {"sixel_halved_to_the_reported_cells", 100, 30, 0, 0, "\x1b[6;16;8t\x1b[?62;4c", 2, 7, 30},
+        // 1920 x 1053 above the bottom row, cells of 16 x 27 pixels.
+        {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 10, 40},
     };
     const framebuffer figure = figure_of(gencurve);
     for (const auto& c : cases) {
@@ -336,7 +356,7 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
                     << "row " << r;
             continue;
         }
-        const std::string start = "\x1b[1;" + std::to_string(c.column + 1) + "H\x1bP";
+        const std::string start = "\x1b[" + std::to_string(c.row + 1) + ";" + std::to_string(c.column + 1) + "H\x1bP";
         const size_t from = run.output.find(start, picture), to = run.output.find("\x1b\\", from);
         ASSERT_NE(from, std::string::npos) << run.output.substr(picture, 200);
         const size_t dcs = from + start.size() - 2;

@@ -76,20 +76,27 @@ x_server::~x_server() {
     }
 }
 
-x_server::window x_server::find(const char* title) const {
+std::string x_server::title(window w) const {
+    // SDL gives the name as UTF8_STRING, which XFetchName does not read.
+    XTextProperty name = {};
+    std::string text;
+    if (XGetWMName(display_, w, &name) && name.value) text.assign(reinterpret_cast<char*>(name.value), name.nitems);
+    if (name.value) XFree(name.value);
+    return text;
+}
+
+x_server::window x_server::find(const char* program) const {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     window found = 0;
     if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    const std::string name = program;
     for (unsigned i = 0; i < count && !found; ++i) {
-        // SDL gives the name as UTF8_STRING, which XFetchName does not read.
-        XTextProperty name = {};
+        const std::string t = title(children[i]);
         XWindowAttributes a;
-        if (XGetWMName(display_, children[i], &name) && name.value &&
-            std::string(reinterpret_cast<char*>(name.value), name.nitems) == title &&
-            XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+        if ((t == name || t.starts_with(name + ":")) && XGetWindowAttributes(display_, children[i], &a) &&
+            a.map_state == IsViewable)
             found = children[i];
-        if (name.value) XFree(name.value);
     }
     if (children) XFree(children);
     return found;

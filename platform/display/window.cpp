@@ -21,8 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
+#include "platform/display/progress.h"
 #include "platform/undo_on_exit.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
@@ -51,9 +54,11 @@ struct mailbox {
     std::condition_variable changed;  // a key came, or the window closed
     std::vector<uint8_t> frame;  // the framebuffer as last handed over
     bool frame_waiting = false;  // handed over and not yet taken by the window
+    std::string title;  // UTF-8, as last handed over
     std::deque<int> keys;  // pressed and not yet taken, oldest first
     bool stop = false;  // graphics closes: the window's thread is to end
     std::atomic<bool> closed = false;  // by the user; the window's thread then ends
+    std::atomic<bool> escape = false;  // pressed; during the drawing it stops it
     int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
 
     mailbox() {
@@ -106,6 +111,28 @@ std::optional<int> key_code(const SDL_Keysym& key) {
     return key.sym > 0 && key.sym < 128 ? key.sym : 0;
 }
 
+// SDL's video on a desktop; false where there is none.
+bool start_video() {
+    // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
+    // video, which shows nothing. Wayland's library complains on stderr where no session
+    // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// `what` (code page 866), SDL's own words in brackets, then the advice.
+std::string failure(const char* what, const char* advice) {
+    return terminal_text(what) + " (" + SDL_GetError() + "): " + terminal_text(advice);
+}
+
+std::string no_video() {
+    return failure(cp866("нет дисплея, на котором открыть окно").c_str(),
+                   cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY").c_str());
+}
+
 // The window's first size: the largest whole zoom of the frame that fits the display,
 // or the frame shrunk to fit when even 1x does not.
 void first_window_size(int width, int height, int& w, int& h) {
@@ -130,7 +157,8 @@ public:
     sdl_window(int width, int height, mailbox& box) : width_(width), height_(height), box_(box) {}
     ~sdl_window() {
         // SDL_Quit destroys the window but not its renderer.
-        if (texture_) SDL_DestroyTexture(texture_);
+        if (full_) SDL_DestroyTexture(full_);
+        if (reduced_) SDL_DestroyTexture(reduced_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
@@ -140,36 +168,26 @@ public:
 
     // "" when the window is open, else why it is not.
     std::string open() {
-        // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
-        // video, which shows nothing. Wayland's library complains on stderr where no session
-        // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return failure("no display to open a window on",
-                           "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
+        if (!start_video()) return no_video();
         int w, h;
         first_window_size(width_, height_, w, h);
         // Hidden until it has its renderer, which may make the window anew.
         window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-        if (!window_) return failure("cannot open a window", "check the display");
+        if (!window_) return failure(cp866("не удаётся открыть окно").c_str(), cp866("проверьте дисплей").c_str());
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_) {
-            SDL_RenderSetLogicalSize(renderer_, width_, height_);
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (!renderer_)
+            return failure(cp866("не удаётся рисовать в окне").c_str(), cp866("проверьте дисплей").c_str());
+        if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0) {
+            if (info.max_texture_width > 0) largest_texture_width_ = info.max_texture_width;
+            if (info.max_texture_height > 0) largest_texture_height_ = info.max_texture_height;
         }
-        if (!texture_)
-            return failure(
-                "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
-                "set a smaller SELFSIM_SIZE");
+        // A frame larger than the largest texture is only ever shown reduced.
+        if (width_ <= largest_texture_width_ && height_ <= largest_texture_height_)
+            full_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         SDL_ShowWindow(window_);
         events_ = event_descriptor(window_);
         frame_.assign(size_t(width_) * size_t(height_), 0);
-        upload();
         present();
         return "";
     }
@@ -201,10 +219,6 @@ public:
     }
 
 private:
-    std::string failure(const std::string& what, const char* advice) const {
-        return what + " (" + SDL_GetError() + "): " + advice;
-    }
-
     // Records what the event means; false when the window has been closed.
     bool take(const SDL_Event& event) {
         switch (event.type) {
@@ -217,6 +231,7 @@ private:
             present();
             break;
         case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) box_.escape = true;
             if (const auto code = key_code(event.key.keysym)) box_.key(*code);
             break;
         }
@@ -239,30 +254,77 @@ private:
             if (!box_.frame_waiting) return true;
             frame_.swap(box_.frame);
             box_.frame_waiting = false;
+            full_stale_ = reduced_stale_ = true;
+            if (box_.title != title_) {
+                title_ = box_.title;
+                SDL_SetWindowTitle(window_, title_.c_str());
+            }
         }
-        upload();
         present();
         return true;
     }
 
-    void upload() {
-        void* texels;
-        int pitch;
-        if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
-        uint32_t argb[palette_size];
-        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
-        const uint8_t* from = frame_.data();
-        for (int y = 0; y < height_; ++y, from += width_) {
-            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
-            for (int x = 0; x < width_; ++x) to[x] = argb[from[x]];
+    // The frame letterboxed in the window: pixel for pixel at 1x and above, scaled
+    // nearest-neighbour; below 1x reduced, a shown pixel lit when any pixel under it is.
+    void present() {
+        int out_w, out_h;
+        if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+        const double zoom = std::min(double(out_w) / width_, double(out_h) / height_);
+        const int shown_w = std::max(1, int(width_ * zoom)), shown_h = std::max(1, int(height_ * zoom));
+        const SDL_Rect place = {(out_w - shown_w) / 2, (out_h - shown_h) / 2, shown_w, shown_h};
+        SDL_Texture* shown = full_;
+        if (zoom < 1 || !full_) {
+            reduce(std::min({shown_w, width_, largest_texture_width_}),
+                   std::min({shown_h, height_, largest_texture_height_}));
+            shown = reduced_;
+        } else if (full_stale_) {
+            upload(full_, frame_, width_, height_);
+            full_stale_ = false;
         }
-        SDL_UnlockTexture(texture_);
+        SDL_RenderClear(renderer_);
+        if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &place);
+        SDL_RenderPresent(renderer_);
     }
 
-    void present() {
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+    // The frame reduced to w x h (at most its own size) in reduced_, made anew only when
+    // the frame or the size changed. Pixel (x, y) falls in (x * w / width, y * h / height),
+    // which takes its highest colour number: every line keeps a lit pixel at its place.
+    void reduce(int w, int h) {
+        if (!reduced_stale_ && w == reduced_w_ && h == reduced_h_) return;
+        if (w != reduced_w_ || h != reduced_h_) {
+            if (reduced_) SDL_DestroyTexture(reduced_);
+            reduced_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            reduced_w_ = w;
+            reduced_h_ = h;
+        }
+        reduced_stale_ = false;
+        if (!reduced_) return;
+        std::vector<int> column_of(static_cast<size_t>(width_));
+        for (int x = 0; x < width_; ++x) column_of[size_t(x)] = int(int64_t(x) * w / width_);
+        std::vector<uint8_t> small(size_t(w) * size_t(h), 0);
+        const uint8_t* from = frame_.data();
+        for (int y = 0; y < height_; ++y, from += width_) {
+            uint8_t* to = small.data() + size_t(int64_t(y) * h / height_) * size_t(w);
+            for (int x = 0; x < width_; ++x) {
+                uint8_t& shown = to[column_of[size_t(x)]];
+                shown = std::max(shown, from[x]);
+            }
+        }
+        upload(reduced_, small, w, h);
+    }
+
+    static void upload(SDL_Texture* texture, const std::vector<uint8_t>& pixels, int w, int h) {
+        void* texels;
+        int pitch;
+        if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return;
+        uint32_t argb[palette_size];
+        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
+        const uint8_t* from = pixels.data();
+        for (int y = 0; y < h; ++y, from += w) {
+            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
+            for (int x = 0; x < w; ++x) to[x] = argb[from[x]];
+        }
+        SDL_UnlockTexture(texture);
     }
 
     const int width_, height_;
@@ -270,8 +332,13 @@ private:
     int events_ = -1;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::vector<uint8_t> frame_;  // what the texture holds
+    int largest_texture_width_ = INT16_MAX, largest_texture_height_ = INT16_MAX;
+    SDL_Texture* full_ = nullptr;  // the frame pixel for pixel; none when too large for a texture
+    SDL_Texture* reduced_ = nullptr;  // the frame reduced to reduced_w_ x reduced_h_
+    int reduced_w_ = 0, reduced_h_ = 0;
+    bool full_stale_ = true, reduced_stale_ = true;  // the frame has changed since they were made
+    std::vector<uint8_t> frame_;  // the frame last handed over
+    std::string title_ = program_invocation_short_name;
 };
 
 // While it lives, a key typed in the terminal on standard input (in raw mode) goes to
@@ -321,7 +388,7 @@ public:
 
     // "" when the window is open, else why it is not.
     std::string open(const framebuffer& fb) {
-        if (box_.wake[0] < 0) return std::string("cannot open a window: ") + std::strerror(errno);
+        if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
         thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
@@ -335,20 +402,18 @@ public:
         return why_not;
     }
 
-    void figure_grew(const framebuffer& fb) override {
-        if (box_.closed) {
-            thread_.join();
-            end_program(0);
-        }
+    bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
+        if (box_.closed || box_.escape) return false;
         // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
         const long now = now_ns(CLOCK_MONOTONIC_COARSE);
-        if (now < next_hand_over_) return;
-        const long copy_ns = hand_over(fb);
+        if (now < next_hand_over_) return true;
+        const long copy_ns = hand_over(fb, cp866_to(drawing_status(progress), "UTF-8"));
         next_hand_over_ = now + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
+        return true;
     }
 
     int wait_key(const framebuffer& fb) override {
-        hand_over(fb);
+        hand_over(fb, cp866_to(finished_status(), "UTF-8"));
         const terminal_keys terminal(box_);
         std::unique_lock held(box_.lock);
         box_.changed.wait(held, [this] { return !box_.keys.empty() || box_.closed; });
@@ -360,12 +425,13 @@ public:
 
 private:
     // Returns how long the copy took, in nanoseconds.
-    long hand_over(const framebuffer& fb) {
+    long hand_over(const framebuffer& fb, const std::string& title) {
         const long start = now_ns(CLOCK_MONOTONIC);
         bool wake;
         {
             const std::lock_guard held(box_.lock);
             copy_pixels(fb, 0, fb.pixels.size(), box_.frame.data());
+            box_.title = title;
             wake = !box_.frame_waiting;
             box_.frame_waiting = true;
         }
@@ -379,6 +445,13 @@ private:
 };
 
 }  // namespace
+
+bool window_reachable(std::string& reason) {
+    const bool reached = start_video();
+    if (!reached) reason = no_video();
+    SDL_Quit();
+    return reached;
+}
 
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
     auto shown = std::make_unique<window_display>(fb);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/undo_on_exit.h"
 
 namespace {
@@ -18,7 +20,7 @@ void remove_temporary(const void* name) { unlink(static_cast<const char*>(name))
 }  // namespace
 
 std::string cannot_write(const std::string& path, int error) {
-    return path + ": cannot write the figure: " + std::strerror(error);
+    return path + terminal_text(cp866(": не удаётся записать фигуру: ").c_str()) + error_text(error);
 }
 
 bool output_file::open(const std::string& path, std::string& reason) {
