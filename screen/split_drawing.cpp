@@ -16,7 +16,7 @@ int split_depth = no_split;
 namespace {
 
 // Figures of fewer lines are drawn faster on one thread than the others take to start.
-constexpr long double least_split_lines = 1 << 16;
+constexpr int64_t least_split_lines = 1 << 16;
 // Pieces a thread, so that the threads end close together: the last pieces taken are a
 // small part of each thread's work.
 constexpr int pieces_per_thread = 64;
@@ -117,7 +117,7 @@ int split_depth_for(int16_t depth, int branching, int threads) {
 
 void draw_elsewhere(std::function<void()> piece) { pieces.push_back({std::move(piece), current_pen()}); }
 
-void draw_figure(int16_t depth, int branching, long double lines, const std::function<void()>& figure) {
+void draw_figure(int16_t depth, int branching, int64_t lines, const std::function<void()>& figure) {
     const int threads = drawing_threads();
     if (threads == 1 || branching < 2 || lines < least_split_lines) {
         run_with_stack(stack_for(depth), figure);

@@ -16,7 +16,7 @@ constexpr auto no_size = cp866(
     "бесконечным; не годятся 1, -1 и слишком большие по модулю числа.\n");
 
 // 4 edges of 2 * 3^depth - 1 lines.
-long double figure_lines(int16_t depth) { return 4 * (2 * lines_power(3, depth) - 1); }
+int64_t figure_lines(int16_t depth) { return 4 * (2 * lines_power(3, depth) - 1); }
 
 }  // namespace
 

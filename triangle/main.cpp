@@ -12,7 +12,7 @@ namespace {
 constexpr auto depth_question = cp866("Введите глубину рекурсии (например, 7): ");
 
 // The outer triangle and (3^depth - 1) / 2 inner ones, 3 lines each.
-long double figure_lines(int16_t depth) { return 3 + 3 * (lines_power(3, depth) - 1) / 2; }
+int64_t figure_lines(int16_t depth) { return 3 + 3 * (lines_power(3, depth) - 1) / 2; }
 
 }  // namespace
 
