@@ -5,6 +5,7 @@
 #include "gencurve/generator_curve.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
+#include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/extended_precision.h"
@@ -25,7 +26,7 @@ constexpr auto size_question = cp866("\nКоэффициент размера (1
 
 int base_edges;  // 1 for the segment, k for a polygon
 
-long double figure_lines(int16_t depth) { return base_edges * lines_power(segment_count, depth); }
+int64_t figure_lines(int16_t depth) { return base_edges * lines_power(segment_count, depth); }
 
 void read_points() {
     console_print(stdout, points_question.c_str());

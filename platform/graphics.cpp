@@ -3,21 +3,28 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/display/display.h"
+#include "platform/display/progress.h"
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/settings.h"
+#include "platform/undo_on_exit.h"
 
 namespace {
 
@@ -30,8 +37,8 @@ constexpr int16_t builtin_driver = 1;
 enum class line_route {
     closed,  // graphics is not open: nothing
     framebuffer,  // the framebuffer alone
-    shown,  // the framebuffer, which a display shows
-    recorded,  // the framebuffer and the SVG, and the display if there is one
+    shown,  // the framebuffer, which a display or the progress line shows
+    recorded,  // the framebuffer and the SVG, and the display or progress line if there is one
 };
 
 struct graphics_state {
@@ -44,7 +51,12 @@ struct graphics_state {
     std::unique_ptr<display> shown_on;
     output_file file;
     std::optional<svg_writer> svg;
+    bool file_pending = false;  // asked for and not yet written
+    bool counted = false;  // a display or the progress line sees the lines drawn
     line_route route = line_route::closed;
+    double lines_total = 0;  // of the figure, 0 when not known
+    std::atomic<int64_t> lines_drawn = 0;  // counted in blocks, by every drawing thread
+    std::optional<progress_line> progress_shown;  // on standard error, when there is no screen
 };
 
 graphics_state graphics;
@@ -68,32 +80,106 @@ const platform_settings& settings() {
 
 void release() {
     graphics.route = line_route::closed;
+    graphics.progress_shown.reset();
+    graphics.file_pending = false;
     graphics.svg.reset();
     graphics.file.discard();
     graphics.shown_on.reset();
     graphics.fb.reset();
 }
 
-// Every few thousand lines the display sees the growing figure.
+// The user stopped the drawing: no file, and a script that asked for one learns so.
+[[noreturn]] void stop_drawing() {
+    graphics.shown_on.reset();
+    if (!graphics.file_pending) end_program(0);
+    const std::string told = terminal_text(cp866("Рисование остановлено до конца: файл ").c_str()) +
+                             graphics.settings.output_path + terminal_text(cp866(" не записан.\n").c_str());
+    std::fputs(told.c_str(), stderr);
+    end_program(1);
+}
+
+// Every few thousand lines the display or the progress line sees the growing figure.
 void count_for_display() {
     if (--lines_until_update != 0) return;
     lines_until_update = lines_per_display_update;
+    const int64_t drawn = graphics.lines_drawn.fetch_add(lines_per_display_update, std::memory_order_relaxed);
     if (!display_turn.try_lock()) return;  // another thread is showing it now
-    graphics.shown_on->figure_grew(*graphics.fb);
+    const drawing_progress progress = {double(drawn + lines_per_display_update), graphics.lines_total};
+    if (graphics.shown_on) {
+        if (!graphics.shown_on->figure_grew(*graphics.fb, progress)) stop_drawing();
+    } else {
+        const FILE* svg = graphics.svg ? graphics.file.stream() : nullptr;
+        graphics.progress_shown->update(progress, svg ? int64_t(ftello(graphics.file.stream())) : -1);
+    }
     display_turn.unlock();
+}
+
+// Writes the figure once, whole or not at all; a failure is recorded for graphresult().
+void write_figure() {
+    if (!graphics.file_pending) return;
+    graphics.file_pending = false;
+    const platform_settings& s = settings();
+    const bool written = graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream());
+    const int write_error = errno;
+    std::string reason;
+    if (!written)
+        fail(graphics_io_error, cannot_write(s.output_path, write_error));
+    else if (!graphics.file.commit(reason))
+        fail(graphics_io_error, reason);
 }
 
 // Out of line(), so that the common routes save no registers for it. With an SVG the
 // framebuffer is only what a display shows.
 [[gnu::noinline]] void record_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     graphics.svg->segment(x1, y1, x2, y2);
-    if (graphics.shown_on) {
-        draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
-        count_for_display();
+    if (graphics.shown_on) draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
+    if (graphics.counted) count_for_display();
+}
+
+// An SVG takes about this many bytes a line (a figure of 10^9 lines came to 7.9 GB), and
+// one of more lines than this is worth a word before it is drawn.
+constexpr double svg_bytes_per_line = 8;
+constexpr double svg_lines_worth_a_warning = 1e7;
+
+void warn_of_svg_size() {
+    const double lines = graphics.lines_total;
+    if (lines <= svg_lines_worth_a_warning) return;
+    const double bytes = lines * svg_bytes_per_line;
+    char size[64];
+    if (bytes < 1e9)
+        std::snprintf(size, sizeof size, cp866("%.0f МБ").c_str(), bytes / 1e6);
+    else
+        std::snprintf(size, sizeof size, cp866("%.1f ГБ").c_str(), bytes / 1e9);
+    if (char* point = std::strchr(size, '.')) *point = ',';  // the Russian decimal comma
+    const std::string warning = terminal_text(cp866("Внимание: SVG-файл фигуры из ").c_str()) + grouped(lines) +
+                                terminal_text(cp866(" линий займёт около ").c_str()) + terminal_text(size) + ".\n";
+    std::fputs(warning.c_str(), stderr);
+}
+
+// Why graphics would not start, as far as can be known before the dialogue: the
+// variables, a trial temporary beside the output file, the screen. "" when nothing is
+// known against it; the framebuffer's memory and the window opening are found only later.
+std::string start_refusal() {
+    const platform_settings& s = settings();
+    if (!s.error.empty()) return s.error;
+    std::string reason;
+    if (s.format != output_format::none) {
+        output_file trial;
+        if (!trial.open(s.output_path, reason)) return reason;
     }
+    return screen_refusal(s);
 }
 
 }  // namespace
+
+void clrscr() {
+    if (const std::string refusal = start_refusal(); !refusal.empty()) {
+        console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        end_program(1);
+    }
+    clear_text_screen();
+}
 
 void detectgraph(int16_t* driver, int16_t* mode) {
     const platform_settings& s = settings();
@@ -109,15 +195,17 @@ void detectgraph(int16_t* driver, int16_t* mode) {
 void initgraph(int16_t* driver, int16_t* mode, const char*) {
     if (*driver == DETECT) detectgraph(driver, mode);
     if (*driver != builtin_driver) {
-        if (graphics.result == graphics_ok) fail(graphics_not_detected, "no such graphics driver");
+        if (graphics.result == graphics_ok)
+            fail(graphics_not_detected, terminal_text(cp866("нет такого графического драйвера").c_str()));
         return;
     }
     const platform_settings& s = settings();
     try {
         graphics.fb = std::make_unique<framebuffer>(s.width, s.height);
     } catch (const std::bad_alloc&) {
-        fail(graphics_no_memory, "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                                     " screen: set a smaller SELFSIM_SIZE");
+        fail(graphics_no_memory, terminal_text(cp866("не хватает памяти для экрана ").c_str()) +
+                                     std::to_string(s.width) + "x" + std::to_string(s.height) +
+                                     terminal_text(cp866(": задайте SELFSIM_SIZE поменьше").c_str()));
         return;
     }
     std::string reason;
@@ -126,6 +214,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
         fail(graphics_io_error, reason);
         return;
     }
+    end_dialogue_line();  // on the screen the dialogue is on, before a terminal display takes another
     graphics.shown_on = open_display(s, *graphics.fb, reason);
     if (!graphics.shown_on && !reason.empty()) {
         release();
@@ -134,17 +223,22 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     }
     if (!graphics.shown_on && s.format == output_format::none) {
         release();
-        fail(graphics_not_detected,
-             s.driver == driver_choice::none
-                 ? "SELFSIM_DRIVER=none shows nothing and SELFSIM_OUTPUT is not set: set it to a .png or .svg file"
-                 : "no display and no terminal to draw on: set SELFSIM_OUTPUT to a .png or .svg file");
+        fail(graphics_not_detected, no_screen_reason(s));
         return;
     }
-    if (s.format == output_format::svg) graphics.svg.emplace(graphics.file.stream(), s.width, s.height);
-    graphics.route = graphics.svg        ? line_route::recorded
-                     : graphics.shown_on ? line_route::shown
-                                         : line_route::framebuffer;
+    graphics.file_pending = s.format != output_format::none;
+    if (s.format == output_format::svg) {
+        graphics.svg.emplace(graphics.file.stream(), s.width, s.height);
+        warn_of_svg_size();
+    }
+    if (!graphics.shown_on && progress_line::wanted()) graphics.progress_shown.emplace();
+    graphics.counted = graphics.shown_on || graphics.progress_shown;
+    graphics.route = graphics.svg       ? line_route::recorded
+                     : graphics.counted ? line_route::shown
+                                        : line_route::framebuffer;
 }
+
+void expect_lines(double lines) { graphics.lines_total = lines; }
 
 int16_t graphresult() {
     const int16_t r = graphics.result;
@@ -183,6 +277,8 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 int getch() {
     if (!graphics.fb) return console_key();
+    graphics.progress_shown.reset();
+    write_figure();
     return graphics.shown_on ? graphics.shown_on->wait_key(*graphics.fb) : 0;
 }
 
@@ -190,15 +286,7 @@ void closegraph() {
     if (!graphics.fb) return;
     // The display goes first, so that a failure to write is reported on the restored terminal.
     graphics.shown_on.reset();
-    const platform_settings& s = settings();
-    if (s.format != output_format::none) {
-        const bool written = graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream());
-        const int write_error = errno;
-        std::string reason;
-        if (!written)
-            fail(graphics_io_error, cannot_write(s.output_path, write_error));
-        else if (!graphics.file.commit(reason))
-            fail(graphics_io_error, reason);
-    }
+    graphics.progress_shown.reset();
+    write_figure();
     release();
 }

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
+
 namespace {
 
 constexpr int largest_side = 32767;
@@ -46,11 +49,13 @@ platform_settings read_settings() {
         else if (ends_with(s.output_path, ".svg") || ends_with(s.output_path, ".SVG"))
             s.format = output_format::svg;
         else
-            s.error = "SELFSIM_OUTPUT=" + s.output_path + ": the file name must end in .png or .svg";
+            s.error = "SELFSIM_OUTPUT=" + s.output_path +
+                      terminal_text(cp866(": имя файла должно кончаться на .png или .svg").c_str());
     }
     if (const char* size = std::getenv("SELFSIM_SIZE"); size && *size) {
         if (!parse_size(size, s.width, s.height))
-            s.error = std::string("SELFSIM_SIZE=") + size + ": expected WxH, each from 2 to 32767, such as 1920x1080";
+            s.error = std::string("SELFSIM_SIZE=") + size +
+                      terminal_text(cp866(": нужно ШИРИНАxВЫСОТА, каждая от 2 до 32767, например 1920x1080").c_str());
     }
     if (const char* driver = std::getenv("SELFSIM_DRIVER"); driver && *driver) {
         if (std::strcmp(driver, "window") == 0)
@@ -60,13 +65,15 @@ platform_settings read_settings() {
         else if (std::strcmp(driver, "none") == 0)
             s.driver = driver_choice::none;
         else
-            s.error = std::string("SELFSIM_DRIVER=") + driver + ": expected window, terminal or none";
+            s.error = std::string("SELFSIM_DRIVER=") + driver +
+                      terminal_text(cp866(": нужно window, terminal или none").c_str());
     }
     if (const char* threads = std::getenv("SELFSIM_THREADS"); threads && *threads) {
         char* end;
         const long n = std::strtol(threads, &end, 10);
         if (*threads < '0' || *threads > '9' || *end != '\0' || n < 1 || n > most_threads)
-            s.error = std::string("SELFSIM_THREADS=") + threads + ": нужно число потоков от 1 до " +
+            s.error = std::string("SELFSIM_THREADS=") + threads +
+                      terminal_text(cp866(": нужно число потоков от 1 до ").c_str()) +
                       std::to_string(most_threads);
         else
             s.threads = int(n);

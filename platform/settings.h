@@ -2,7 +2,7 @@
 #include <string>
 
 // The platform's whole configuration, read from the environment in one place:
-//   SELFSIM_OUTPUT  a .png or .svg file written when graphics closes
+//   SELFSIM_OUTPUT  a .png or .svg file written once the figure is complete
 //   SELFSIM_SIZE    WxH, the screen's size in pixels (default 640x480)
 //   SELFSIM_DRIVER  window, terminal or none (unset: detected)
 //   SELFSIM_THREADS N, the threads that draw a figure (unset: one for each 65536 lines of the
@@ -17,7 +17,7 @@ struct platform_settings {
     int height = 480;
     driver_choice driver = driver_choice::detect;
     int threads = 0;  // 0 when not set
-    std::string error;  // not empty when a variable is malformed: the reason, for the user
+    std::string error;  // not empty when a variable is malformed: the reason, for the user's terminal
 };
 
 platform_settings read_settings();

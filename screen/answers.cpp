@@ -17,7 +17,8 @@ namespace {
 constexpr size_t longest_word = 256;
 
 constexpr auto no_more_input = cp866("\nВвод закончился раньше, чем были даны все ответы.\n");
-constexpr auto not_a_real = cp866("Ошибка: нужно конечное действительное число, например 0.5.\n");
+constexpr auto not_a_real = cp866("Ошибка: нужно конечное действительное число, например 0.5 или 0,5.\n");
+constexpr auto too_large = cp866("Ошибка: слишком большое число; наибольшее по модулю около 3.4e38.\n");
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -43,6 +44,36 @@ answer refused(const char* complaint) {
     return answer::refused;
 }
 
+enum class real_word { number, not_a_number, too_large };
+
+// The word as a float; a decimal comma is taken for the point, as a Russian user types it.
+real_word read_float(std::string_view word, float& value) {
+    if (word.empty() || word.size() > longest_word) return real_word::not_a_number;
+    std::string text(word);  // strtof needs the terminating NUL; a NUL inside fails
+    for (char& c : text)
+        if (c == ',') c = '.';
+    char* end;
+    errno = 0;
+    const float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return real_word::not_a_number;
+    if (std::isinf(v) && errno == ERANGE) return real_word::too_large;
+    if (!std::isfinite(v)) return real_word::not_a_number;
+    value = v;
+    return real_word::number;
+}
+
+// Reads one real into `value`; a refused word has had its complaint.
+answer judge_real(const std::string& word, float& value) {
+    switch (read_float(word, value)) {
+    case real_word::number:
+        return answer::accepted;
+    case real_word::too_large:
+        return refused(too_large.c_str());
+    default:
+        return refused(not_a_real.c_str());
+    }
+}
+
 }  // namespace
 
 bool parse_integer(std::string_view word, int16_t& value) {
@@ -60,16 +91,7 @@ bool parse_integer(std::string_view word, int16_t& value) {
     return true;
 }
 
-bool parse_real(std::string_view word, float& value) {
-    if (word.empty() || word.size() > longest_word) return false;
-    const std::string text(word);  // strtof needs the terminating NUL; a NUL inside fails
-    char* end;
-    errno = 0;
-    const float v = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
+bool parse_real(std::string_view word, float& value) { return read_float(word, value) == real_word::number; }
 
 answer read_integer(int16_t least, int16_t most, int16_t& value) {
     std::string word;
@@ -87,16 +109,16 @@ answer read_integer(int16_t least, int16_t most, int16_t& value) {
 answer read_real(float& value) {
     std::string word;
     if (!next_word(word)) return answer::ended;
-    return parse_real(word, value) ? answer::accepted : refused(not_a_real.c_str());
+    return judge_real(word, value);
 }
 
 answer read_point(float& x, float& y) {
     std::string word;
     float px, py;
     if (!next_word(word)) return answer::ended;
-    if (!parse_real(word, px)) return refused(not_a_real.c_str());
+    if (const answer a = judge_real(word, px); a != answer::accepted) return a;
     if (!next_word(word)) return answer::ended;
-    if (!parse_real(word, py)) return refused(not_a_real.c_str());
+    if (const answer a = judge_real(word, py); a != answer::accepted) return a;
     x = px;
     y = py;
     return answer::accepted;

@@ -17,8 +17,9 @@ extern FILE* answer_output;
 
 // A whole number that fits 16 bits: an optional sign and decimal digits, nothing else.
 bool parse_integer(std::string_view word, int16_t& value);
-// A finite real that fits a float, in any form strtof reads ("0.4", "-1e-3", "0x1p-2");
-// "nan", "inf" and overflowing words such as "1e39" are refused.
+// A finite real that fits a float, in any form strtof reads ("0.4", "-1e-3", "0x1p-2"),
+// a decimal comma taken for the point ("0,4"); "nan", "inf" and overflowing words such
+// as "1e39" are refused, the last with a complaint of their own.
 bool parse_real(std::string_view word, float& value);
 
 // One answer read and judged. A refused word has had its complaint written and the rest

@@ -22,7 +22,7 @@ using extended = soft_extended;
 // The hot expressions, each the float that `extended` gives, from doubles: exactly for
 // the sums of two floats, else within a bound on the doubles' error that is accepted when
 // everything within it rounds to one float, and from `extended` otherwise
-// (docs/design.md, "The arithmetic in doubles"). Without the x87 the programs use these.
+// (docs/design.md, "The arithmetic in doubles").
 namespace in_doubles {
 
 static_assert(FLT_EVAL_METHOD == 0, "doubles are evaluated as doubles");
@@ -42,16 +42,10 @@ inline float rounded_difference(float a, float b) { return float(double(a) - b);
 inline float rounded_half_sum(float a, float b) { return float((double(a) + b) * 0.5); }
 
 // Whether every real within 1.01 * 2^-53 (|r| + |s|) of r rounds to the float that r
-// rounds to: r lies in a normal float's range, |s| <= 2^8 |r|, and r's bits below the
-// float's last lie more than 2^10 of r's units from half of that last bit; or r and s
-// are zero, where the doubles' zero is the exact one, sign and all.
+// rounds to, sign and all: the bounds of a wider interval, r -+ 2^-51 (|r| + |s|), do.
 inline bool one_float_around(double r, double s) {
-    const uint64_t bits = std::bit_cast<uint64_t>(r);
-    const uint64_t below = bits & ((uint64_t(1) << 29) - 1), margin = uint64_t(1) << 10;
-    const uint32_t exponent = uint32_t(bits >> 52) & 0x7ff;
-    return ((exponent - (1023 - 126) < 254) & (std::fabs(s) <= 0x1p8 * std::fabs(r)) &
-            (below - ((uint64_t(1) << 28) - margin) > 2 * margin)) |
-           ((r == 0) & (s == 0));
+    const double margin = (std::fabs(r) + std::fabs(s)) * 0x1p-51;
+    return std::bit_cast<uint32_t>(float(r - margin)) == std::bit_cast<uint32_t>(float(r + margin));
 }
 
 // Where one_float_around fails: exact when every double operation was, else `extended`.
@@ -91,12 +85,11 @@ inline float rounded_product_sum_minus(float a, float b, float c, float d, float
 
 }  // namespace in_doubles
 
-// Where the x87 is, the same expressions in it: on the x86-64 CPUs measured it is faster
-// than the doubles' conversions (docs/design.md).
+// The sums of two floats in doubles everywhere; where the x87 is, the checked shapes in
+// it: on the x86-64 CPUs measured it is faster than the doubles with their check
+// (docs/design.md).
+using in_doubles::rounded_difference, in_doubles::rounded_half_sum, in_doubles::rounded_sum;
 #ifdef SELFSIM_X87
-inline float rounded_sum(float a, float b) { return float(extended(a) + b); }
-inline float rounded_difference(float a, float b) { return float(extended(a) - b); }
-inline float rounded_half_sum(float a, float b) { return float((extended(a) + b) / 2.0f); }
 inline float rounded_difference_times(float a, float b, float c) { return float((extended(a) - b) * c); }
 inline float rounded_difference_plus(float a, float b, float c) { return float((extended(a) - b) + c); }
 inline float rounded_product_sum_plus(float a, float b, float c, float d, float e) {
@@ -106,9 +99,8 @@ inline float rounded_product_sum_minus(float a, float b, float c, float d, float
     return float((extended(a) * b + c) - extended(d) * e);
 }
 #else
-using in_doubles::rounded_difference, in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times,
-    in_doubles::rounded_half_sum, in_doubles::rounded_product_sum_minus, in_doubles::rounded_product_sum_plus,
-    in_doubles::rounded_sum;
+using in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times, in_doubles::rounded_product_sum_minus,
+    in_doubles::rounded_product_sum_plus;
 #endif
 
 // Qualifies a float that a hot loop should read from memory rather than keep widened in

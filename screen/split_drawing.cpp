@@ -19,7 +19,7 @@ namespace {
 // Figures of fewer lines are drawn faster on one thread than the others take to start;
 // unless SELFSIM_THREADS says otherwise, a figure gets a thread for each such share of its
 // lines, as many as there are CPUs (a thread costs a few tenths of a millisecond of CPU).
-constexpr long double least_split_lines = 1 << 16;
+constexpr int64_t least_split_lines = 1 << 16;
 // Pieces a thread, so that the threads end close together: the last pieces taken are a
 // small part of each thread's work.
 constexpr int pieces_per_thread = 64;
@@ -144,18 +144,18 @@ int split_depth_for(int16_t depth, int branching, int threads) {
 }
 
 // The threads for a figure of `lines` lines.
-int threads_for(long double lines) {
+int threads_for(int64_t lines) {
     if (const int chosen = drawing_threads(); chosen > 0) return chosen;
     cpu_set_t usable;
     const int cpus = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
-    return int(std::clamp<long double>(lines / least_split_lines, 1, std::max(cpus, 1)));
+    return int(std::clamp<int64_t>(lines / least_split_lines, 1, std::max(cpus, 1)));
 }
 
 }  // namespace
 
 void draw_elsewhere(std::function<void()> piece) { pieces.push_back({std::move(piece), current_pen()}); }
 
-void draw_figure(int16_t depth, int branching, long double lines, const std::function<void()>& figure) {
+void draw_figure(int16_t depth, int branching, int64_t lines, const std::function<void()>& figure) {
     const int threads = threads_for(lines);
     if (threads == 1 || branching < 2 || lines < least_split_lines) {
         run_with_stack(stack_for(depth), figure);

@@ -24,4 +24,4 @@ void draw_elsewhere(std::function<void()> piece);
 // edge of its base; each call of the recursion above depth 1 makes `branching` calls one
 // level down, and the figure has about `lines` lines. On a thread whose stack holds the
 // recursion at any depth, whatever the system's stack limit.
-void draw_figure(int16_t depth, int branching, long double lines, const std::function<void()>& figure);
+void draw_figure(int16_t depth, int branching, int64_t lines, const std::function<void()>& figure);

@@ -1,6 +1,6 @@
 // sqcurve: a closed square-bump curve on a square fitted to the window.
 #include "platform/console/codepage.h"
-#include "platform/console/console.h"
+#include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/split_drawing.h"
@@ -16,14 +16,13 @@ constexpr auto no_size = cp866(
     "бесконечным; не годятся 1, -1 и слишком большие по модулю числа.\n");
 
 // 4 edges of 2 * 3^depth - 1 lines.
-long double figure_lines(int16_t depth) { return 4 * (2 * lines_power(3, depth) - 1); }
+int64_t figure_lines(int16_t depth) { return 4 * (2 * lines_power(3, depth) - 1); }
 
 }  // namespace
 
 int main() {
     clrscr();
-    int16_t depth = ask_integer(depth_question.c_str(), 1, INT16_MAX);
-    depth = bounded_depth(depth, depth_question.c_str(), 1, figure_lines);
+    const int16_t depth = ask_depth(depth_question.c_str(), 1, figure_lines);
     float power;
     for (;;) {
         shrink_ratio = ask_real(ratio_question.c_str());

@@ -77,7 +77,7 @@ bool plain_decimal(std::string_view w, float& value) {
 bool written_like_a_number(std::string_view w) {
     for (const char c : w)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
-              c == '.'))
+              c == '.' || c == ','))
             return false;
     return true;
 }

@@ -31,7 +31,7 @@ TEST(parse_real, accepts_finite_floats_only) {
         {"0.4", true, 0.4f}, {"1.0", true, 1.0f}, {"-1e-3", true, -1e-3f}, {"5", true, 5.0f},
         {".5", true, 0.5f}, {"0x1p-2", true, 0.25f}, {"3.4e38", true, 3.4e38f}, {"1e-45", true, 1e-45f},
         {"nan", false, 0}, {"inf", false, 0}, {"-infinity", false, 0}, {"1e39", false, 0},
-        {"0,4", false, 0}, {"0.4.1", false, 0}, {"", false, 0}, {"x", false, 0},
+        {"0,4", true, 0.4f}, {"-1,5e-3", true, -1.5e-3f}, {"0,4,1", false, 0}, {"0.4,1", false, 0}, {"0.4.1", false, 0}, {"", false, 0}, {"x", false, 0},
         {std::string("1\0", 2), false, 0},
     };
     for (const auto& c : cases) {

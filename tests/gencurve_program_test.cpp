@@ -35,7 +35,7 @@ size_t count(const std::string& text, const std::string& part) {
 TEST(gencurve, example_asks_five_questions_and_draws_1024_segments) {
     const drawing d = draw_svg(example, {"LC_ALL=C"});
     EXPECT_EQ(d.run.status, 0) << d.run.err;
-    EXPECT_EQ(d.run.out, base_q + depth_q + count_q + points_q + size_q);
+    EXPECT_EQ(d.run.out, base_q + depth_q + count_q + points_q + size_q + "\n");  // piped answers are not echoed
     EXPECT_EQ(d.run.err, "");
     ASSERT_EQ(d.segments.size(), 1024u);
     // The spikes point inward: nothing reaches beyond the base square's corners.
@@ -129,7 +129,7 @@ TEST(gencurve, refused_answers_are_asked_again) {
         {"count_above_28", "4\n4\n29\n3\n0.45 0 0.5 0.45 0.55 0 1.0\n", integer + "0 до 28", count_q},
         {"count_below_zero", "4\n4\n-2\n3\n0.45 0 0.5 0.45 0.55 0 1.0\n", integer + "0 до 28", count_q},
         {"point_nan", "4\n4\n3\n0.45 nan\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n", real, "Введите точку 1 заново (x y): "},
-        {"size_overflows", "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1e39\n1.0\n", real, size_q},
+        {"size_overflows", "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1e50\n1.0\n", "Ошибка: слишком большое число", size_q},
         {"size_infinite", "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\ninf\r\n1.0\r\n", real, size_q},
     };
     for (const auto& c : cases) {
@@ -168,9 +168,9 @@ TEST(gencurve, graphics_start_failures_give_the_message_a_reason_and_status_1) {
     const struct { const char* name; std::vector<std::string> env; const char* reason; } cases[] = {
         {"nothing_to_draw_on", {}, "SELFSIM_OUTPUT"},
         {"no_screen_no_file", {"SELFSIM_DRIVER=none"}, "SELFSIM_OUTPUT"},
-        {"terminal_forced_without_one", {"SELFSIM_DRIVER=terminal"}, "SELFSIM_DRIVER=terminal: standard output is not a terminal"},
+        {"terminal_forced_without_one", {"SELFSIM_DRIVER=terminal"}, "SELFSIM_DRIVER=terminal: стандартный вывод не терминал"},
         {"unknown_driver", {"SELFSIM_DRIVER=vga", "SELFSIM_OUTPUT=" + folder + "/a.png"}, "SELFSIM_DRIVER"},
-        {"unknown_format", {"SELFSIM_OUTPUT=" + folder + "/a.bmp"}, ".png or .svg"},
+        {"unknown_format", {"SELFSIM_OUTPUT=" + folder + "/a.bmp"}, ".png или .svg"},
         {"size_zero", {"SELFSIM_SIZE=0x0", "SELFSIM_OUTPUT=" + folder + "/a.png"}, "SELFSIM_SIZE"},
         {"size_beyond_16_bits", {"SELFSIM_SIZE=40000x10", "SELFSIM_OUTPUT=" + folder + "/a.png"}, "SELFSIM_SIZE"},
         {"missing_folder", {"SELFSIM_OUTPUT=" + folder + "/none/a.png"}, "/none/a.png"},
@@ -180,8 +180,7 @@ TEST(gencurve, graphics_start_failures_give_the_message_a_reason_and_status_1) {
     for (const auto& c : cases) {
         const program_run run = run_program("gencurve", example, c.env);
         EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_TRUE(run.out.ends_with(base_q + depth_q + count_q + points_q + size_q + "\nГрафика не инициализирована!\n"))
-            << c.name << run.out;
+        EXPECT_EQ(run.out, "\nГрафика не инициализирована!\n") << c.name;  // before the first question
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/console/console.h"
 #include "platform/graphics.h"
 #include "platform/settings.h"
 
@@ -36,11 +37,19 @@ void initgraph(int16_t*, int16_t*, const char*) {
 }
 int16_t graphresult() { return graphics_ok; }
 const char* graphics_failure_reason() { return ""; }
+void expect_lines(double) {}
 int16_t getmaxx() { return int16_t(mode_width - 1); }
 int16_t getmaxy() { return int16_t(mode_height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = mode_yasp; }
 int getch() { return 0; }
 int drawing_threads() { return 1; }
+
+// Under a whole program the screen is cleared as the platform clears it.
+#if defined(GRAPHICS_DOUBLE_FLOOR) || defined(GRAPHICS_DOUBLE_RECORDER)
+void clrscr() { clear_text_screen(); }
+#else
+void clrscr() {}
+#endif
 
 // The floor's calls do nothing, so that it measures the recursion and the mapping alone.
 #ifdef GRAPHICS_DOUBLE_FLOOR

@@ -27,7 +27,7 @@ for program in gencurve sqcurve triangle; do
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the installed $program does not draw"
     # Its window part loads: with no display, SDL's own reason.
     why=$(SELFSIM_DRIVER=window "$prefix/bin/$program" <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
-    [[ $why == *"no display to open a window on"* ]] || fail "the installed $program without a display: $why"
+    [[ $why == *"нет дисплея, на котором открыть окно"* ]] || fail "the installed $program without a display: $why"
     for language in "" ru; do
         page=$(MANPATH=$prefix/share/man man ${language:+-L "$language"} -w "$program") || page=
         [ "$page" = "$prefix/share/man/${language:+$language/}man1/$program.1.gz" ] ||

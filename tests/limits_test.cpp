@@ -40,12 +40,12 @@ TEST(limits, each_bound_is_drawn_and_one_past_it_is_refused) {
         // is 10 again at the depth question that follows.
         {"gencurve", "lines_one_past", "1 10 9\n10\n1\n" + points(9) + "1", 2, 10, "от 0 до 9"},
         {"sqcurve", "depth_at_its_bound", "1 0.4", 0, 20, ""},
-        {"sqcurve", "depth_one_past", "0\n-1\n1 0.4", 2, 20, "от 1 до 32767"},
+        {"sqcurve", "depth_one_past", "0\n-1\n1 0.4", 2, 20, "от 1 до 16"},
         // depth 16 (4 (2 3^16 - 1) lines) is the largest figure
         {"sqcurve", "lines_one_past", "17\n17\n1 0.4", 2, 20, "от 1 до 16"},
         {"sqcurve", "q_without_a_size", "2\n1\n-1\n1e30\n0.4", 3, 68, "размер фигуры"},
         {"triangle", "depth_at_its_bounds", "-32768", 0, 3, ""},
-        {"triangle", "depth_one_past", "-32769\n32768\n0", 2, 3, "от -32768 до 32767"},
+        {"triangle", "depth_one_past", "-32769\n32768\n0", 2, 3, "от -32768 до 18"},
         // depth 18 (3 + 3 (3^18 - 1) / 2 lines) is the largest figure
         {"triangle", "lines_one_past", "32767\n19\n1", 2, 6, "от -32768 до 18"},
     };

@@ -23,11 +23,11 @@ russian=(env -u LC_ALL LOCPATH="$scratch/locale" LANG=ru_RU.UTF-8)
 [ "$("${russian[@]}" locale charmap 2>&1)" = UTF-8 ] || { echo "no ru_RU.UTF-8 locale" >&2; exit 1; }
 
 # Answers that draw out every complaint: a word that is no number, a number out of range,
-# a figure of too many lines, a coefficient that leaves no size; then the start fails,
-# with no screen and no file.
+# a real too large, a figure of too many lines, a coefficient that leaves no size; then
+# input that ends before the answers; then the start fails, with no screen and no file.
 declare -A complaining=(
-    [gencurve]=$'x\n4\n40\n3\n4\n0.45 0 0.5 q\n0.5 0.45\n0.55 0\n1.0\n'
-    [sqcurve]=$'0\n17\n3\nx\n1\n0.4\n'
+    [gencurve]=$'x\n4\n40\n3\n4\n0.45 0 0.5 q\n0.5 0.45\n0.55 0\n1e50\n1.0\n'
+    [sqcurve]=$'0\n17\n3\nx\n1e50\n1\n0.4\n'
     [triangle]=$'x\n19\n7\n'
 )
 declare -A russian_heading=(
@@ -43,7 +43,9 @@ quotes() {
 }
 
 for program in gencurve sqcurve triangle; do
-    said=$(printf '%s' "${complaining[$program]}" | SELFSIM_DRIVER=none "$bin/$program" 2>&1
+    said=$(printf '%s' "${complaining[$program]}" |
+               SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/said.svg" "$bin/$program" 2>&1
+           SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/said.svg" "$bin/$program" </dev/null 2>&1
            "$bin/$program" </dev/null 2>&1) || true
     english=$pages/$program.1
     for page in "$english" "$pages/ru/$program.1"; do

@@ -57,7 +57,7 @@ for program in gencurve sqcurve triangle; do
     SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/$program.png" "$root/usr/bin/$program" \
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the unpacked $program does not draw"
     why=$(SELFSIM_DRIVER=window "$root/usr/bin/$program" <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
-    [[ $why == *"no display to open a window on"* ]] || fail "the unpacked $program without a display: $why"
+    [[ $why == *"нет дисплея, на котором открыть окно"* ]] || fail "the unpacked $program without a display: $why"
     LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$program.1.gz" | grep -q "^NAME" ||
         fail "man cannot read the unpacked $program.1.gz"
     LC_ALL=C.UTF-8 man -l "$root/usr/share/man/ru/man1/$program.1.gz" | grep -q "^ИМЯ" ||

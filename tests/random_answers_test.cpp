@@ -95,13 +95,13 @@ const std::string megabyte_word(1 << 20, '7');
 
 // Neither an integer nor a finite float, whatever the range.
 const std::vector<std::string> never_numbers = {
-    "nan", "NaN", "-nan", "inf", "-inf", "+infinity", "1e39", "-1e39", "3.5e38", "0x1p200", "1,5", "1.0.0",
+    "nan", "NaN", "-nan", "inf", "-inf", "+infinity", "1e39", "-1e39", "3.5e38", "0x1p200", "1,5,0", "1.0,0", "1.0.0",
     "--1", "+-1", "1e", "e5", ".", "-", "+", "0x", "nan(7)", "abc", "5x", "четыре", "\x8f\xe0\xae",
     std::string("4\0", 2), std::string(1, '\0'), "٣", "４", std::string(3000, '1'),
     "0." + std::string(300, '0') + "1", "1" + std::string(40, '0'), megabyte_word,
 };
 // Finite floats, so refused where a whole number is asked.
-const std::vector<std::string> reals_only = {"4.5", "1e3", "0x10", ".5", "5.", "-0.0", "1e-45", "0x1p-2", "+.5"};
+const std::vector<std::string> reals_only = {"4.5", "1e3", "0x10", ".5", "5.", "-0.0", "1e-45", "0x1p-2", "+.5", "1,5"};
 
 std::string spelled(int v, stream& s) {
     const std::string digits = std::to_string(v < 0 ? -long(v) : long(v));
@@ -132,7 +132,7 @@ void integer_answer(stream& s, int least, int most, int v, const char* name) {
 std::string accepted_real(stream& s) {
     static const std::vector<std::string> forms = {
         "-0", "0", "+.5", "5.", "0x1p-2", "1e-45", "1e-50", "3.4e38", "-3.4e38", "00001.5", "1E2",
-        "0." + std::string(200, '0') + "1", "0.45", "1.0", "-1",
+        "0." + std::string(200, '0') + "1", "0.45", "1.0", "-1", "0,45", "-1,5e-3",
     };
     if (s.chance(0.4)) return s.one_of(forms);
     char buffer[32];
@@ -280,7 +280,7 @@ bool is_white(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' |
 // Never in a number that strtof reads, nor white space.
 bool is_poison(char c) {
     const unsigned char b = static_cast<unsigned char>(c);
-    return !is_white(c) && !std::isalnum(b) && std::string_view("+-._()").find(c) == std::string_view::npos;
+    return !is_white(c) && !std::isalnum(b) && std::string_view("+-._(),").find(c) == std::string_view::npos;
 }
 
 char poison_byte(random_bits& rng) {

@@ -53,6 +53,11 @@ void start_as_from_a_shell() {
     setrlimit(RLIMIT_STACK, &stack);
 }
 
+void limit_file_size() {
+    const struct rlimit limit = {1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 void expect_no_sanitizer_report(const std::string& name, const std::string& err) {
     if (err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos)
         ADD_FAILURE() << name << " reported:\n" << err.substr(0, 4000);
@@ -165,6 +170,15 @@ std::vector<std::string> files_in(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool writes_in(int pid, const std::string& folder) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string to = std::filesystem::read_symlink(fd.path(), error).string();
+        if (to.rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
 }
 
 std::vector<segment> svg_segments(const std::string& svg) {

@@ -27,6 +27,9 @@ program_run run_program(const std::string& name, const std::string& input, const
 std::vector<std::string> program_environment(const std::vector<std::string>& env);
 // Puts the limits and signals of a shell's child in place; for a child about to exec.
 void start_as_from_a_shell();
+// For in_child: files of at most 1 MiB, a write past it ending the program by SIGXFSZ;
+// so that a test sees a long drawing begin without waiting for its end.
+void limit_file_size();
 // Fails the test when `err` holds a sanitizer's report.
 void expect_no_sanitizer_report(const std::string& name, const std::string& err);
 
@@ -41,6 +44,9 @@ bool file_exists(const std::string& path);
 std::string scratch_folder();
 // The names in the folder, sorted, without "." and "..".
 std::vector<std::string> files_in(const std::string& folder);
+// Whether the process has a file open in the folder: the output file, unnamed until it is
+// complete, shows only there.
+bool writes_in(int pid, const std::string& folder);
 
 struct segment {
     int x1, y1, x2, y2;

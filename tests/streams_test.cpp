@@ -30,7 +30,7 @@ TEST(streams, closed_or_broken_streams_end_clearly) {
         int status;
         const char* err;  // a part of standard error
     } cases[] = {
-        {"stdout_closed", example, [] { close(1); }, 1, "standard output: cannot write the dialogue: Bad file descriptor"},
+        {"stdout_closed", example, [] { close(1); }, 1, "стандартный вывод: не удаётся записать диалог: поток закрыт"},
         {"stdout_a_broken_pipe", example,
          [] {
              int p[2];
@@ -39,9 +39,9 @@ TEST(streams, closed_or_broken_streams_end_clearly) {
              close(p[0]);  // no reader is left
              close(p[1]);
          },
-         1, "standard output: cannot write the dialogue: Broken pipe"},
+         1, "стандартный вывод: не удаётся записать диалог: читающая сторона канала закрыта"},
         {"stdout_a_full_device", example, [] { put_on(1, "/dev/full", O_WRONLY); }, 1,
-         "standard output: cannot write the dialogue: No space left on device"},
+         "стандартный вывод: не удаётся записать диалог: на устройстве не осталось места"},
         {"stdin_closed", "", [] { close(0); }, 1, "Ввод закончился"},
         {"stdin_a_folder", "", [] { put_on(0, "/", O_RDONLY); }, 1, "Ввод закончился"},
         {"stderr_closed", example, [] { close(2); }, 0, ""},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ const std::vector<segment> outer = {{0, 479, 639, 479}, {639, 479, 0, 0}, {0, 0,
 TEST(triangle, example_depth_7_draws_the_outer_triangle_and_1093_inner_ones) {
     const drawing d = draw_svg("triangle", "7\n", {"LC_ALL=C"});
     EXPECT_EQ(d.run.status, 0) << d.run.err;
-    EXPECT_EQ(d.run.out, depth_q);
+    EXPECT_EQ(d.run.out, depth_q + "\n");
     EXPECT_EQ(d.run.err, "");
     ASSERT_EQ(d.segments.size(), 3u + 3 * 1093);
     EXPECT_EQ(std::vector<segment>(d.segments.begin(), d.segments.begin() + 3), outer);
@@ -36,13 +37,13 @@ TEST(triangle, shallow_depths_draw_exact_pixels) {
 }
 
 TEST(triangle, refused_answers_are_asked_again) {
-    const std::string integer = "Ошибка: нужно целое число от -32768 до 32767.";
+    const std::string integer = "Ошибка: нужно целое число от -32768 до 18.";
     const struct { const char* name; std::string answers, complaint; } cases[] = {
         {"not_a_number", "seven\n1\n", integer},
         {"fraction", "1.5 more words\n1\n", integer},
         {"beyond_16_bits", "40000\n1\n", integer},
-        {"over_a_billion_lines", "19\n1\n", "наибольшая глубина при этих ответах: 18."},
-        {"over_a_billion_lines_twice", "32767\n19\n1\n", "Ошибка: нужно целое число от -32768 до 18."},
+        {"over_a_billion_lines", "19\n1\n", integer},
+        {"over_a_billion_lines_twice", "32767\n19\n1\n", integer},
     };
     for (const auto& c : cases) {
         const drawing d = draw_svg("triangle", c.answers, {"LC_ALL=C"});
@@ -55,12 +56,16 @@ TEST(triangle, refused_answers_are_asked_again) {
     }
 }
 
-// Depth 18 is accepted: with an output the graphics cannot start on, the program ends at
-// the start instead of drawing its 581 million lines.
+// Depth 18 is accepted and its 581 million lines are drawn into an SVG: told of its size
+// first, the drawing is then ended by the file size limit instead of waiting for it.
 TEST(triangle, largest_depth_within_the_bound_is_accepted) {
-    const program_run run = run_program("triangle", "18", {"SELFSIM_OUTPUT=figure.bmp", "LC_ALL=C"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, depth_q + "\nГрафика не инициализирована!\n");
+    const program_run run = run_program(
+        "triangle", "18",
+        run_options{{"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg", "LC_ALL=C"},
+                    limit_file_size});
+    EXPECT_EQ(run.status, 128 + SIGXFSZ) << run.err;
+    EXPECT_EQ(run.out, depth_q + "\n");
+    EXPECT_NE(run.err.find(" 581 130 735 "), std::string::npos) << run.err;
 }
 
 TEST(triangle, end_of_input_ends_with_status_1_and_no_file) {

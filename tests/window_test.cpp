@@ -1,11 +1,15 @@
 // The window screen as a user meets it: gencurve run with piped answers under a private
 // X server (Xvfb), its window read back through Xlib and compared with the PNG that the
 // same answers give, keys typed with xdotool, the window closed as a window manager does.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,8 +36,9 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 const char* const koch_answers = "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
-// 4^13 = 67 million lines on the segment base: seconds of drawing.
-const char* const long_answers = "1\n13\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
+// 4^14 = 268 million lines on the segment base: seconds of drawing on one thread, which
+// start_long() asks for (on every CPU it can take a fraction of a second).
+const char* const long_answers = "1\n14\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
 // Xvfb's screen: 640x480 fits it once, 301x203 three times.
 const char* const screen_size = "1024x768x24";
 
@@ -181,9 +186,8 @@ fs::path fresh_directory() {
 }
 
 // A key typed on the keyboard while the window has the focus.
-bool type_key(const x_server& x, x_server::window w, const fs::path& dir) {
-    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}, {x.setting()}, piped(""),
-                    dir);
+bool type_key(const x_server& x, x_server::window w, const fs::path& dir, const char* key = "space") {
+    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", key}, {x.setting()}, piped(""), dir);
     return exited_with(xdotool.wait_for_exit(10s), 0);
 }
 
@@ -216,6 +220,10 @@ protected:
         settings.push_back(x.setting());
         return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, piped(answers),
                                          dir);
+    }
+    std::unique_ptr<program> start_long(std::vector<std::string> settings) {
+        settings.push_back("SELFSIM_THREADS=1");
+        return start(long_answers, settings);
     }
 
     x_server::window wait_for_window() {
@@ -313,7 +321,7 @@ TEST_F(window, scales_and_letterboxes_when_resized) {
 }
 
 TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
-    auto run = start(long_answers, {output_setting()});
+    auto run = start_long({output_setting()});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
@@ -326,7 +334,7 @@ TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
 struct interruption {
     const char* name;
     bool with_file;
-    std::function<void(const x_server&, x_server::window, pid_t)> act;
+    std::function<void(x_server&, x_server::window, pid_t)> act;
     int status;
 };
 
@@ -340,31 +348,57 @@ bool ended_with(const std::optional<int>& status, int code) {
 class window_interrupted : public window, public testing::WithParamInterface<interruption> {};
 
 TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
-    auto run = start(long_answers, GetParam().with_file ? std::vector{output_setting()} : std::vector<std::string>{});
+    auto run = start_long(GetParam().with_file ? std::vector{output_setting()} : std::vector<std::string>{});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
     ASSERT_TRUE(run->running());
     GetParam().act(x, w, run->pid());
-    EXPECT_TRUE(ended_with(run->wait_for_exit(1s), GetParam().status)) << run->err();
+    EXPECT_TRUE(ended_with(run->wait_for_exit(2s), GetParam().status)) << run->err();
     EXPECT_TRUE(figure_folder_empty());
+    // A drawing stopped by the user or by the display lost says so when it leaves a file
+    // unwritten: a script learns that it did not get the file it asked for.
+    if (GetParam().status == 1) {
+        EXPECT_NE(run->err().find("Рисование остановлено до конца: файл "), std::string::npos) << run->err();
+    } else if (GetParam().status == 0) {
+        EXPECT_EQ(run->err(), "");
+    }
+}
+
+void press_escape(const x_server& x, x_server::window w, pid_t) {
+    ASSERT_TRUE(type_key(x, w, fs::path(testing::TempDir()), "Escape"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, window_interrupted,
     testing::Values(
-        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 1},
+        interruption{"window_closed_without_a_file", false,
+                     [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        // The display lost in any way ends the program as a closed window does.
+        interruption{"window_destroyed", true, [](x_server& x, x_server::window w, pid_t) { x.destroy(w); }, 1},
+        interruption{"connection_killed", true, [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 1},
+        interruption{"connection_killed_without_a_file", false,
+                     [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 0},
+        interruption{"server_gone", true, [](x_server& x, x_server::window, pid_t) { x.stop(); }, 1},
+        interruption{"escape", true, press_escape, 1},
+        interruption{"escape_without_a_file", false, press_escape, 0},
+        interruption{"ctrl_c_typed_in_the_window", true,
+                     [](const x_server& x, x_server::window w, pid_t) {
+                         ASSERT_TRUE(type_key(x, w, fs::path(testing::TempDir()), "ctrl+c"));
+                     },
+                     130},
         interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
         // No handler of the platform's is there yet, and SDL's own would turn
         // Ctrl-C into a quiet close with status 0.
-        interruption{"ctrl_c_without_a_file", false,
-                     [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
+        interruption{"ctrl_c_without_a_file", false, [](x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); },
+                     130}),
     [](const auto& info) { return info.param.name; });
 
 struct wait_ending {
     const char* name;
     bool stdin_is_terminal;
-    std::function<void(const x_server&, x_server::window, int terminal)> act;
+    std::function<void(x_server&, x_server::window, int terminal)> act;
 };
 
 class window_wait : public window, public testing::WithParamInterface<wait_ending> {};
@@ -390,20 +424,115 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
-    if (terminal >= 0) close(terminal);
+    if (terminal < 0) return;
+    struct termios mode;
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "the terminal was left raw";
+    close(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, window_wait,
-                         testing::Values(wait_ending{"key_in_the_terminal", true,
-                                                     [](const x_server&, x_server::window, int terminal) {
-                                                         // The reader may start a moment after the window shows.
-                                                         std::this_thread::sleep_for(200ms);
-                                                         ASSERT_EQ(write(terminal, "x", 1), 1);
-                                                     }},
-                                         wait_ending{
-                                             "window_closed", false,
-                                             [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_wait,
+    testing::Values(wait_ending{"key_in_the_terminal", true,
+                                [](x_server&, x_server::window, int terminal) {
+                                    // The reader may start a moment after the window shows.
+                                    std::this_thread::sleep_for(200ms);
+                                    ASSERT_EQ(write(terminal, "x", 1), 1);
+                                }},
+                    wait_ending{"window_closed", false,
+                                [](x_server& x, x_server::window w, int) { x.ask_to_close(w); }},
+                    // A display lost while the key is awaited counts as the key.
+                    wait_ending{"window_destroyed", false, [](x_server& x, x_server::window w, int) { x.destroy(w); }},
+                    wait_ending{"connection_killed_answers_from_a_terminal", true,
+                                [](x_server& x, x_server::window w, int) { x.kill_client(w); }},
+                    wait_ending{"server_gone", true, [](x_server& x, x_server::window, int) { x.stop(); }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
+    auto run = start_long({});
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    std::string title;
+    // 4^14 lines on the segment base.
+    EXPECT_TRUE(eventually(
+        [&] {
+            title = x.title(w);
+            return title.starts_with("gencurve: линий ") && title.find(" из 268 435 456 (") != std::string::npos &&
+                   title.ends_with("%), Esc остановит");
+        },
+        20s))
+        << title;
+    EXPECT_TRUE(eventually([&] { return x.title(w) == "gencurve: фигура готова, любая клавиша завершает программу"; },
+                           60s))
+        << x.title(w);
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+}
+
+// The file is written when the figure is complete, so a signal during the wait keeps it.
+TEST_F(window, a_signal_during_the_wait_keeps_the_written_figure) {
+    const rgb_image frame = reference(koch_answers);
+    auto run = start(koch_answers, {output_setting()});
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_TRUE(eventually([&] { return x.title(w).find("фигура готова") != std::string::npos; }, 10s));
+    kill(run->pid(), SIGTERM);
+    EXPECT_TRUE(ended_with(run->wait_for_exit(5s), 143)) << run->err();
+    EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
+    EXPECT_EQ(files_in((dir / "figure").string()), std::vector<std::string>{"shown.png"});
+}
+
+// The frame reduced to `w` x `h`: a pixel lit when any pixel of the frame under it is.
+rgb_image reduced(const rgb_image& frame, int w, int h) {
+    rgb_image small;
+    small.width = w;
+    small.height = h;
+    small.pixels.assign(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (pixel(frame, x, y))
+                small.pixels[size_t(int64_t(y) * h / frame.height) * size_t(w) + size_t(int64_t(x) * w / frame.width)] =
+                    pixel(frame, x, y);
+    return small;
+}
+
+// On a display smaller than the frame the window shows it reduced, and no line of the
+// closed square curve vanishes: every lit pixel of the PNG has a lit pixel at its place.
+TEST(window_smaller_than_the_frame, keeps_every_line_visible) {
+    setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
+    const x_server x("400x300x24");
+    if (!x.installed()) GTEST_SKIP() << x.failure();
+    ASSERT_EQ(x.failure(), "");
+    const fs::path dir = fresh_directory();
+    const char* const answers = "5\n0.4\n";
+    program drawn({program_path("sqcurve")}, {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + (dir / "ref.png").string()},
+                  piped(answers), dir);
+    ASSERT_TRUE(exited_with(drawn.wait_for_exit(30s), 0)) << drawn.err();
+    const rgb_image frame = read_png(dir / "ref.png");
+    ASSERT_EQ(frame.width, 640);
+
+    program run({program_path("sqcurve")}, {x.setting()}, piped(answers), dir);
+    x_server::window w = 0;
+    ASSERT_TRUE(eventually([&] { return (w = x.find("sqcurve")) != 0; }, 10s)) << run.err();
+    // 640x480 shrunk to the 400x300 screen.
+    const rgb_image want = reduced(frame, 400, 300);
+    rgb_image shot;
+    const bool same = eventually(
+        [&] {
+            shot = x.grab(w);
+            return shot.width == 400 && shot.height == 300 && shot.pixels == want.pixels;
+        },
+        10s);
+    if (!same) write_png(shot, dir / "window.png");
+    EXPECT_TRUE(same) << "the window is in " << (dir / "window.png").string();
+    size_t misplaced = 0;
+    for (int y = 0; y < frame.height && shot.width == 400 && shot.height == 300; ++y)
+        for (int fx = 0; fx < frame.width; ++fx)
+            misplaced += pixel(frame, fx, y) && !pixel(shot, fx * 400 / 640, y * 300 / 480);
+    EXPECT_EQ(misplaced, 0u);
+    ASSERT_TRUE(type_key(x, w, dir));
+    EXPECT_TRUE(exited_with(run.wait_for_exit(5s), 0)) << run.err();
+}
 
 TEST(window_without_display, forced_fails_the_start) {
     const fs::path dir = fresh_directory();
@@ -411,8 +540,8 @@ TEST(window_without_display, forced_fails_the_start) {
                 {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers),
                 dir);
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 1));
-    EXPECT_NE(run.out().find("\nГрафика не инициализирована!\n"), std::string::npos) << run.out();
-    EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: no display"), std::string::npos) << run.err();
+    EXPECT_EQ(run.out(), "\nГрафика не инициализирована!\n");  // before the first question
+    EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: нет дисплея"), std::string::npos) << run.err();
     EXPECT_TRUE(fs::is_empty(dir / "figure"));
 }
 
@@ -423,6 +552,50 @@ TEST(window_without_display, detection_goes_on_without_a_window) {
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
     EXPECT_EQ(run.err(), "");
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
+}
+
+// A display server that takes the connection and never answers: a socket that listens
+// on the X port of a display number and accepts nobody.
+struct silent_display {
+    int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string setting;
+    silent_display() {
+        for (int number = 100; number < 1000 && setting.empty(); ++number) {
+            sockaddr_in at = {};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(uint16_t(6000 + number));
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(listening, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listening, 8) == 0)
+                setting = "DISPLAY=127.0.0.1:" + std::to_string(number);
+        }
+    }
+    ~silent_display() { close(listening); }
+};
+
+TEST(window_without_display, one_that_does_not_answer_counts_as_none) {
+    // SDL has started its graphics stack before the display fails to answer (see `window`).
+    setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
+    const struct {
+        const char* name;
+        const char* driver;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"forced", "SELFSIM_DRIVER=window", 1, "SELFSIM_DRIVER=window: дисплей не отвечает 2 с"},
+        {"detected", "SELFSIM_DRIVER=", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fresh_directory();
+        const silent_display silent;
+        ASSERT_NE(silent.setting, "");
+        program run({program_path("gencurve")},
+                    {silent.setting, c.driver, "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
+                    piped(koch_answers), dir);
+        EXPECT_TRUE(exited_with(run.wait_for_exit(30s), c.status)) << run.err();
+        EXPECT_NE(run.err().find(c.err), std::string::npos) << run.err();
+        EXPECT_EQ(fs::exists(dir / "figure" / "x.png"), c.status == 0);
+    }
 }
 
 // The window part, and SDL2 with it, is loaded where a window is tried, and only there.
@@ -452,7 +625,7 @@ TEST(window_part, missing_fails_a_window_asked_for_and_detection_goes_on) {
     program asked({(dir / "bin" / "gencurve").string()}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + png},
                   piped(koch_answers), dir);
     EXPECT_TRUE(exited_with(asked.wait_for_exit(30s), 1));
-    EXPECT_NE(asked.err().find("SELFSIM_DRIVER=window: the window part cannot be loaded: "), std::string::npos)
+    EXPECT_NE(asked.err().find("SELFSIM_DRIVER=window: не удаётся загрузить часть программы для окна: "), std::string::npos)
         << asked.err();
     EXPECT_TRUE(fs::is_empty(dir / "figure"));
     // A display named where none answers: detection tries the window.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -82,10 +83,18 @@ int16_t contract_pixel(float v, float scale) {
     return int16_t(sum > -0x1p63L && sum < 0x1p63L ? int64_t(sum) : INT64_MIN);
 }
 
+#ifdef SELFSIM_SANITIZED
+constexpr int mapped_sets = 1000000;  // the sanitizers' checks make each set many times slower
+#else
+constexpr int mapped_sets = 10000000;
+#endif
+
 // The mapping takes a cheaper road for most values; it must give the contract's pixel for
 // every float. -(2^52 + 2^29) + 0.5 is a tie in a double, which rounds it to the even
 // integer, one away from where the long double sum truncates; around 2^51 the cheap road
-// ends; random pairs cover every magnitude from far below a pixel to beyond 2^63.
+// ends. The random sets cover every magnitude from far below a pixel to beyond 2^63, half
+// of them aimed at a product half a pixel off an integer, where the sum truncates to the
+// next one, and some at zeros, subnormals, infinities and NaN.
 TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
     open_mode(11, 11);
     const float edges[] = {
@@ -98,12 +107,21 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
             EXPECT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
             EXPECT_EQ(world_to_screen_y(v), int16_t(max_y - contract_pixel(v, scale))) << v << " * " << scale;
         }
-    std::mt19937 random(97531);
-    std::uniform_int_distribution<int> exponent(-40, 70), scale_exponent(-12, 12), sign(0, 1);
+    std::mt19937_64 random(97531);
+    std::uniform_int_distribution<int> exponent(-40, 70), scale_exponent(-12, 12), what(0, 99), step(-2, 2);
     std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
-    for (int i = 0; i < 200000; ++i) {
-        const float v = std::ldexp(mantissa(random), exponent(random)) * (sign(random) ? 1 : -1);
+    const float specials[] = {0.0f, -0.0f, 0x1p-149f, -0x1p-140f, INFINITY, -INFINITY, NAN, 0x1.fffffep127f};
+    for (int i = 0; i < mapped_sets; ++i) {
         const float scale = std::ldexp(mantissa(random), scale_exponent(random));
+        const float sign = what(random) < 50 ? 1.0f : -1.0f;
+        float v = sign * std::ldexp(mantissa(random), exponent(random));
+        if (const int w = what(random); w < 2) {
+            v = specials[random() % std::size(specials)];
+        } else if (w < 50) {  // v * scale near k + 1/2, a float or a few away
+            const long double k = std::floor(std::ldexp((long double)mantissa(random), exponent(random) % 64));
+            v = float(sign * (k + 0.5L) / scale);
+            for (int s = step(random); s != 0; s += s > 0 ? -1 : 1) v = std::nextafter(v, s > 0 ? INFINITY : -INFINITY);
+        }
         scale_x = scale;
         ASSERT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
     }

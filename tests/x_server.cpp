@@ -68,28 +68,39 @@ x_server::x_server(const char* screen_size) {
     failure_.clear();
 }
 
-x_server::~x_server() {
+x_server::~x_server() { stop(); }
+
+void x_server::stop() {
     if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
 }
 
-x_server::window x_server::find(const char* title) const {
+std::string x_server::title(window w) const {
+    // SDL gives the name as UTF8_STRING, which XFetchName does not read.
+    XTextProperty name = {};
+    std::string text;
+    if (XGetWMName(display_, w, &name) && name.value) text.assign(reinterpret_cast<char*>(name.value), name.nitems);
+    if (name.value) XFree(name.value);
+    return text;
+}
+
+x_server::window x_server::find(const char* program) const {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     window found = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    if (!display_ || !XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    const std::string name = program;
     for (unsigned i = 0; i < count && !found; ++i) {
-        // SDL gives the name as UTF8_STRING, which XFetchName does not read.
-        XTextProperty name = {};
+        const std::string t = title(children[i]);
         XWindowAttributes a;
-        if (XGetWMName(display_, children[i], &name) && name.value &&
-            std::string(reinterpret_cast<char*>(name.value), name.nitems) == title &&
-            XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+        if ((t == name || t.starts_with(name + ":")) && XGetWindowAttributes(display_, children[i], &a) &&
+            a.map_state == IsViewable)
             found = children[i];
-        if (name.value) XFree(name.value);
     }
     if (children) XFree(children);
     return found;
@@ -123,5 +134,15 @@ void x_server::ask_to_close(window w) const {
     e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, w, False, NoEventMask, &e);
+    XFlush(display_);
+}
+
+void x_server::destroy(window w) const {
+    XDestroyWindow(display_, w);
+    XFlush(display_);
+}
+
+void x_server::kill_client(window w) const {
+    XKillClient(display_, w);
     XFlush(display_);
 }

@@ -1,6 +1,6 @@
 // triangle: the Sierpinski triangle on the window's lower-left half.
 #include "platform/console/codepage.h"
-#include "platform/console/console.h"
+#include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/split_drawing.h"
@@ -12,14 +12,13 @@ namespace {
 constexpr auto depth_question = cp866("Введите глубину рекурсии (например, 7): ");
 
 // The outer triangle and (3^depth - 1) / 2 inner ones, 3 lines each.
-long double figure_lines(int16_t depth) { return 3 + 3 * (lines_power(3, depth) - 1) / 2; }
+int64_t figure_lines(int16_t depth) { return 3 + 3 * (lines_power(3, depth) - 1) / 2; }
 
 }  // namespace
 
 int main() {
     clrscr();
-    int16_t depth = ask_integer(depth_question.c_str(), INT16_MIN, INT16_MAX);
-    depth = bounded_depth(depth, depth_question.c_str(), INT16_MIN, figure_lines);
+    const int16_t depth = ask_depth(depth_question.c_str(), INT16_MIN, figure_lines);
 
     open_graphics();
     draw_figure(depth, 3, figure_lines(depth), [&] {

@@ -5,18 +5,34 @@
 #include "platform/raster/framebuffer.h"
 #include "platform/settings.h"
 
+// How far a drawing is: the lines drawn so far, of the figure's (0 when not known).
+struct drawing_progress {
+    double lines_drawn;
+    double lines_total;
+};
+
 // Where the framebuffer is shown: a window or the terminal. The graphics core owns the
 // framebuffer; it calls figure_grew() every few thousand lines while the figure is drawn,
 // wait_key() once when it is complete, and destroys the display when graphics closes.
 class display {
 public:
     virtual ~display() = default;
-    // The figure grew: show it as it is now if the display's clock says it is time, and
-    // handle the display's events.
-    virtual void figure_grew(const framebuffer& fb) = 0;
+    // The figure grew: show it as it is now, with how far it is, if the display's clock
+    // says it is time, and handle the display's events. false when the user stops the
+    // drawing (Esc, or the window closed) or the display is lost; the display is then only
+    // destroyed.
+    virtual bool figure_grew(const framebuffer& fb, const drawing_progress& progress) = 0;
     // Shows the finished figure and waits for one key; returns its code.
     virtual int wait_key(const framebuffer& fb) = 0;
 };
+
+// Why graphics with these settings would have no screen it needs, found before the
+// dialogue without opening one (a display server is only connected to); "" when there
+// is one, or none is needed: the screen asked for is there, or one is detected, or a
+// file is asked for instead.
+std::string screen_refusal(const platform_settings& settings);
+// The reason when detection found no screen and no file is asked for.
+std::string no_screen_reason(const platform_settings& settings);
 
 // The one place that chooses the display. Returns null with `reason` empty when the
 // settings ask for none or detection finds none; null with a reason when the display

@@ -4,17 +4,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 
+#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
 #include "platform/display/braille_encoder.h"
+#include "platform/display/progress.h"
 #include "platform/display/sixel_encoder.h"
 #include "platform/display/terminal_reply.h"
 #include "platform/undo_on_exit.h"
@@ -29,6 +33,11 @@ constexpr long reply_wait_ms = 500;
 constexpr long first_refresh_ms = 1000;
 constexpr long refresh_every_ms = 250;
 constexpr long refresh_gap_per_show = 3;
+// Keys typed during the drawing are looked for this often: Esc stops it.
+constexpr long key_check_ms = 50;
+// The rest of a key's escape sequence follows its Esc within this.
+constexpr int sequence_gap_ms = 30;
+constexpr char escape = 0x1b;
 
 constexpr std::string_view enter_screen = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
 constexpr std::string_view leave_screen = "\x1b[?25h\x1b[?1049l";
@@ -50,6 +59,52 @@ volatile sig_atomic_t resized = 0;
 
 void on_resize(int) { resized = 1; }
 
+// The terminal's modes for the suspend handler: as the dialogue left it, and raw.
+int suspended_fd = -1;
+struct termios cooked_mode, raw_mode;
+volatile sig_atomic_t continued = 0;
+
+// Ctrl-Z: the shell gets its terminal back as it was; after fg the display takes it again
+// and is drawn anew. Async-signal-safe throughout.
+void on_suspend(int) {
+    const int saved_errno = errno;
+    leave_alternate_screen();
+    tcsetattr(suspended_fd, TCSANOW, &cooked_mode);
+    struct sigaction suspend = {}, ours;
+    suspend.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &suspend, &ours);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    sigaction(SIGTSTP, &ours, nullptr);
+    tcsetattr(suspended_fd, TCSANOW, &raw_mode);
+    write_all(enter_screen);
+    continued = 1;
+    errno = saved_errno;
+}
+
+// The bytes without the terminal's answers to the queries (CSI ... t, CSI ? ... c):
+// the keys typed while it was asked.
+std::string without_replies(std::string_view bytes) {
+    std::string keys;
+    for (size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == escape && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < bytes.size() &&
+                   ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';' || bytes[end] == '?'))
+                ++end;
+            if (end < bytes.size() && (bytes[end] == 't' || bytes[end] == 'c')) {
+                i = end + 1;
+                continue;
+            }
+        }
+        keys += bytes[i++];
+    }
+    return keys;
+}
+
 // A cheap clock, milliseconds.
 long now_ms() {
     struct timespec t;
@@ -57,7 +112,8 @@ long now_ms() {
     return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-terminal_reply ask_terminal(int input) {
+// The reply, and in `typed` the keys typed meanwhile.
+terminal_reply ask_terminal(int input, std::string& typed) {
     write_all(terminal_queries);
     std::string received;
     terminal_reply reply;
@@ -72,6 +128,7 @@ terminal_reply ask_terminal(int input) {
         received.append(bytes, size_t(n));
         reply = parse_terminal_reply(received);
     }
+    typed = without_replies(received);
     return reply;
 }
 
@@ -86,7 +143,10 @@ public:
           own_input_(own_input),
           glyphs_(terminal_is_utf8() ? cell_glyphs::braille : cell_glyphs::ascii),
           opened_ms_(now_ms()) {
+        tcgetattr(input_, &cooked_mode);
         raw_.emplace(input_);  // before the queries, so that the answers are not echoed
+        tcgetattr(input_, &raw_mode);
+        suspended_fd = input_;
         sigset_t winch;
         sigemptyset(&winch);
         sigaddset(&winch, SIGWINCH);
@@ -96,10 +156,16 @@ public:
         sigaction(SIGWINCH, &sa, &old_resize_);
         push_undo(leave_alternate_screen);
         write_all(enter_screen);
-        if (raw_->active()) reply_ = ask_terminal(input_);
+        if (raw_->active()) {
+            reply_ = ask_terminal(input_, typed_);
+            struct sigaction suspend = {};
+            suspend.sa_handler = on_suspend;
+            sigaction(SIGTSTP, &suspend, &old_suspend_);
+        }
     }
 
     ~terminal_display() override {
+        if (raw_->active()) sigaction(SIGTSTP, &old_suspend_, nullptr);
         leave_alternate_screen();
         pop_undo(leave_alternate_screen);
         sigaction(SIGWINCH, &old_resize_, nullptr);
@@ -108,25 +174,32 @@ public:
         if (own_input_) close(input_);
     }
 
-    void figure_grew(const framebuffer& fb) override {
+    bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
         const long now = now_ms();
-        if (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_gap_ms_) return;
-        show(fb);
+        if (raw_->active() && now - keys_checked_ms_ >= key_check_ms) {
+            keys_checked_ms_ = now;
+            if (escape_typed()) return false;
+        }
+        if (!continued && (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_gap_ms_)) return true;
+        show(fb, drawing_status(progress));
         shown_ms_ = now_ms();
         refresh_gap_ms_ = std::max(refresh_every_ms, refresh_gap_per_show * (shown_ms_ - now));
+        return true;
     }
 
     int wait_key(const framebuffer& fb) override {
-        show(fb);
+        const std::string status = finished_status();
+        show(fb, status);
+        if (!typed_.empty()) return static_cast<unsigned char>(typed_[0]);
         sigset_t waiting = old_mask_;
         sigdelset(&waiting, SIGWINCH);
         for (;;) {
             struct pollfd p = {input_, POLLIN, 0};
             if (ppoll(&p, 1, nullptr, &waiting) >= 0) break;
             if (errno != EINTR) return 0;
-            if (resized) {
+            if (resized || continued) {
                 resized = 0;
-                show(fb);
+                show(fb, status);
             }
         }
         const int key = read_key(input_);
@@ -134,18 +207,50 @@ public:
     }
 
 private:
-    // The whole screen in one buffer and one write.
-    void show(const framebuffer& fb) {
+    // Reads the keys typed since the last look, without waiting for them; true when they
+    // hold Esc pressed alone, not as the start of a key's escape sequence.
+    bool escape_typed() {
+        const size_t old_size = typed_.size();
+        bool any = false;
+        for (int gap = 0;; gap = sequence_gap_ms) {
+            struct pollfd p = {input_, POLLIN, 0};
+            char bytes[256];
+            ssize_t n;
+            if (poll(&p, 1, gap) <= 0 || !(p.revents & POLLIN) || (n = read(input_, bytes, sizeof bytes)) <= 0) break;
+            typed_.append(bytes, size_t(n));
+            any = true;
+            if (typed_.back() != escape) break;  // else wait a moment for the rest of a sequence
+        }
+        if (!any) return false;
+        for (size_t i = old_size; i < typed_.size(); ++i)
+            if (typed_[i] == escape && (i + 1 == typed_.size() || typed_[i + 1] == escape)) return true;
+        return false;
+    }
+
+    // The whole screen in one buffer and one write, the status on its last row.
+    void show(const framebuffer& fb, const std::string& status) {
         struct winsize size = {};
         ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
         if (size.ws_col == 0 || size.ws_row == 0) size.ws_col = 80, size.ws_row = 24;
         out_.clear();
-        if (size.ws_col != shown_size_.ws_col || size.ws_row != shown_size_.ws_row ||
+        if (continued || size.ws_col != shown_size_.ws_col || size.ws_row != shown_size_.ws_row ||
             size.ws_xpixel != shown_size_.ws_xpixel || size.ws_ypixel != shown_size_.ws_ypixel)
             out_ += clear_screen;
+        continued = 0;
         shown_size_ = size;
         if (!(reply_.sixel && append_sixel_screen(fb, size))) append_braille_screen(fb, size);
+        append_status(status, size);
         write_all(out_);
+    }
+
+    // Over the last row, which the picture leaves free where it can; one column short of
+    // the row's end, so that the terminal never scrolls.
+    void append_status(std::string status, const struct winsize& size) {
+        if (size.ws_col < 2) return;
+        if (status.size() >= size.ws_col) status.resize(size.ws_col - 1u);  // one byte a column in code page 866
+        append_cursor_to(out_, size.ws_row - 1, 0);
+        out_ += terminal_text(status.c_str());
+        if (last_row_free_) out_ += "\x1b[K";
     }
 
     // false when the terminal's size in pixels is not known.
@@ -157,8 +262,11 @@ private:
         const int factor = sixel_scale(fb, width, height - cell_height);
         if (factor == 0 || cell_width == 0) return false;
         const int picture_width = (fb.width + factor - 1) / factor;
-        append_cursor_to(out_, 0, (width - picture_width) / 2 / cell_width);
+        const int picture_height = (fb.height + factor - 1) / factor;
+        append_cursor_to(out_, (height - cell_height - picture_height) / 2 / cell_height,
+                         (width - picture_width) / 2 / cell_width);
         append_sixel(out_, fb, factor);
+        last_row_free_ = true;
         return true;
     }
 
@@ -168,6 +276,9 @@ private:
             append_cursor_to(out_, row, 0);
             append_row(out_, grid, row, glyphs_);
         }
+        last_row_free_ = true;
+        for (int column = 0; column < grid.columns && last_row_free_; ++column)
+            last_row_free_ = grid.at(column, grid.rows - 1) == 0;
     }
 
     const int input_;
@@ -176,7 +287,11 @@ private:
     std::optional<raw_terminal> raw_;
     sigset_t old_mask_;
     struct sigaction old_resize_;
+    struct sigaction old_suspend_ = {};
     terminal_reply reply_;
+    std::string typed_;  // keys typed before the wait for one, oldest first
+    bool last_row_free_ = true;  // of the picture last shown
+    long keys_checked_ms_ = 0;
     const long opened_ms_;
     long shown_ms_ = 0;
     long refresh_gap_ms_ = refresh_every_ms;
@@ -186,11 +301,20 @@ private:
 
 }  // namespace
 
+bool terminal_usable(std::string& reason) {
+    if (!isatty(STDOUT_FILENO))
+        reason = terminal_text(cp866("стандартный вывод не терминал").c_str());
+    else if (terminal_takes_escapes())
+        return true;
+    else if (const char* term = std::getenv("TERM"); term && *term)
+        reason = terminal_text(cp866("TERM=dumb: терминал не понимает управляющих последовательностей").c_str());
+    else
+        reason = terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
+    return false;
+}
+
 std::unique_ptr<display> open_terminal_display(std::string& reason) {
-    if (!isatty(STDOUT_FILENO)) {
-        reason = "standard output is not a terminal";
-        return nullptr;
-    }
+    if (!terminal_usable(reason)) return nullptr;
     if (isatty(STDIN_FILENO)) return std::make_unique<terminal_display>(STDIN_FILENO, false);
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (tty < 0) return std::make_unique<terminal_display>(STDIN_FILENO, false);

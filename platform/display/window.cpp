@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -16,13 +18,18 @@
 #include <ctime>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
+#include "platform/display/progress.h"
 #include "platform/undo_on_exit.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
@@ -51,9 +58,13 @@ struct mailbox {
     std::condition_variable changed;  // a key came, or the window closed
     std::vector<uint8_t> frame;  // the framebuffer as last handed over
     bool frame_waiting = false;  // handed over and not yet taken by the window
+    std::string title;  // UTF-8, as last handed over
     std::deque<int> keys;  // pressed and not yet taken, oldest first
     bool stop = false;  // graphics closes: the window's thread is to end
-    std::atomic<bool> closed = false;  // by the user; the window's thread then ends
+    std::atomic<bool> lost = false;  // the display's connection broke; set before `closed`
+    std::atomic<bool> closed = false;  // by the user, or lost; the window's thread then ends
+    std::atomic<bool> escape = false;  // pressed; during the drawing it stops it
+    bool finished = false;  // the window's thread is done with SDL and with this mailbox
     int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
 
     mailbox() {
@@ -80,12 +91,42 @@ struct mailbox {
     }
 };
 
-// The descriptor that the window's events arrive on, -1 where SDL does not tell it.
-int event_descriptor(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-    return ConnectionNumber(info.info.x11.display);
+// The mailbox of the window whose display connection the handlers below watch, and
+// Xlib's XSync.
+mailbox* watched = nullptr;
+int (*x_sync)(Display*, Bool) = nullptr;
+
+// Xlib ends the process when this returns, on the window's thread, whose static
+// destructors would then join that very thread. So the thread stops here for good, and
+// the drawing thread ends the program as for a closed window.
+int on_connection_lost(Display*) {
+    {
+        const std::lock_guard held(watched->lock);
+        watched->lost = true;
+        watched->closed = true;
+        watched->changed.notify_all();
+    }
+    watched->wake_window();
+    for (;;) pause();
+}
+
+// A request about the window after another program destroyed it fails: its DestroyNotify
+// closes the window (take()); Xlib's default would end the process.
+int on_request_failed(Display*, XErrorEvent*) { return 0; }
+
+// On X11, through the Xlib that SDL has loaded.
+void watch_x11_connection(mailbox& box) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    watched = &box;
+    if (auto set = reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(on_connection_lost);
+    if (auto set = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler")))
+        set(on_request_failed);
+    x_sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(xlib, "XSync"));
+    dlclose(xlib);
 }
 
 // Where the events' descriptor is not known, the window looks at its events and the
@@ -106,6 +147,33 @@ std::optional<int> key_code(const SDL_Keysym& key) {
     return key.sym > 0 && key.sym < 128 ? key.sym : 0;
 }
 
+// SDL's video on a desktop; false where there is none, with errno set where the system
+// refused what it needs.
+bool start_video() {
+    // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
+    // video, which shows nothing. Wayland's library complains on stderr where no session
+    // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    errno = 0;
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// `what` (code page 866), SDL's own words in brackets, then the advice.
+std::string failure(const char* what, const char* advice) {
+    return terminal_text(what) + " (" + SDL_GetError() + "): " + terminal_text(advice);
+}
+
+std::string no_video() {
+    // Out of descriptors SDL finds no display, for a reason of the system's own.
+    if (errno == EMFILE || errno == ENFILE)
+        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(errno);
+    return failure(cp866("нет дисплея, на котором открыть окно").c_str(),
+                   cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY").c_str());
+}
+
 // The window's first size: the largest whole zoom of the frame that fits the display,
 // or the frame shrunk to fit when even 1x does not.
 void first_window_size(int width, int height, int& w, int& h) {
@@ -124,52 +192,91 @@ void first_window_size(int width, int height, int& w, int& h) {
     h = std::max(1, int(height * shrink));
 }
 
+// A display server that takes the connection and never answers would hang the program:
+// SDL's video starts on a thread of its own, which the program waits for this long. A
+// display that has not answered by then counts as none for the rest of the run; its
+// thread, stuck, is left to end with the program.
+constexpr auto answer_wait = std::chrono::seconds(2);
+std::atomic<bool> display_silent = false;
+
+std::string silent_reason() {
+    return terminal_text(cp866("дисплей не отвечает 2 с: проверьте DISPLAY").c_str());
+}
+
+// Between a thread that starts SDL's video and the one that waits for it.
+struct answer_watch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    bool abandoned = false;  // no longer waited for: the thread is to leave SDL alone
+
+    // On the starting thread, once SDL_Init has returned; false when abandoned meanwhile.
+    bool answer() {
+        const std::lock_guard held(lock);
+        answered = true;
+        changed.notify_all();
+        return !abandoned;
+    }
+    // On the waiting thread; false, the display silent from now on, after answer_wait.
+    bool wait() {
+        std::unique_lock held(lock);
+        if (changed.wait_for(held, answer_wait, [this] { return answered; })) return true;
+        abandoned = true;
+        display_silent = true;
+        return false;
+    }
+};
+
 // The window itself, on the window's thread from start to end.
 class sdl_window {
 public:
     sdl_window(int width, int height, mailbox& box) : width_(width), height_(height), box_(box) {}
     ~sdl_window() {
         // SDL_Quit destroys the window but not its renderer.
-        if (texture_) SDL_DestroyTexture(texture_);
+        if (full_) SDL_DestroyTexture(full_);
+        if (reduced_) SDL_DestroyTexture(reduced_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        // The failures of requests about a window already destroyed arrive while
+        // on_request_failed still takes them: SDL_Quit gives Xlib's default back.
+        if (x_sync && info_.subsystem == SDL_SYSWM_X11) x_sync(info_.info.x11.display, False);
         SDL_Quit();
     }
     sdl_window(const sdl_window&) = delete;
     sdl_window& operator=(const sdl_window&) = delete;
 
+    // "" when SDL's video has started, else why it has not.
+    std::string connect() {
+        if (!start_video()) return no_video();
+        watch_x11_connection(box_);
+        // Another program may destroy the window: its DestroyNotify comes as a system event.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        return "";
+    }
+
     // "" when the window is open, else why it is not.
     std::string open() {
-        // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // Only a desktop counts as a display: SDL would otherwise fall back to its offscreen
-        // video, which shows nothing. Wayland's library complains on stderr where no session
-        // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return failure("no display to open a window on",
-                           "run it on a desktop, where DISPLAY or WAYLAND_DISPLAY is set");
         int w, h;
         first_window_size(width_, height_, w, h);
         // Hidden until it has its renderer, which may make the window anew.
         window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-        if (!window_) return failure("cannot open a window", "check the display");
+        if (!window_) return failure(cp866("не удаётся открыть окно").c_str(), cp866("проверьте дисплей").c_str());
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_) {
-            SDL_RenderSetLogicalSize(renderer_, width_, height_);
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (!renderer_)
+            return failure(cp866("не удаётся рисовать в окне").c_str(), cp866("проверьте дисплей").c_str());
+        if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0) {
+            if (info.max_texture_width > 0) largest_texture_width_ = info.max_texture_width;
+            if (info.max_texture_height > 0) largest_texture_height_ = info.max_texture_height;
         }
-        if (!texture_)
-            return failure(
-                "cannot show a " + std::to_string(width_) + "x" + std::to_string(height_) + " screen in a window",
-                "set a smaller SELFSIM_SIZE");
+        // A frame larger than the largest texture is only ever shown reduced.
+        if (width_ <= largest_texture_width_ && height_ <= largest_texture_height_)
+            full_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         SDL_ShowWindow(window_);
-        events_ = event_descriptor(window_);
+        SDL_VERSION(&info_.version);
+        if (!SDL_GetWindowWMInfo(window_, &info_)) info_.subsystem = SDL_SYSWM_UNKNOWN;
+        events_ = info_.subsystem == SDL_SYSWM_X11 ? ConnectionNumber(info_.info.x11.display) : -1;
         frame_.assign(size_t(width_) * size_t(height_), 0);
-        upload();
         present();
         return "";
     }
@@ -201,10 +308,6 @@ public:
     }
 
 private:
-    std::string failure(const std::string& what, const char* advice) const {
-        return what + " (" + SDL_GetError() + "): " + advice;
-    }
-
     // Records what the event means; false when the window has been closed.
     bool take(const SDL_Event& event) {
         switch (event.type) {
@@ -217,10 +320,19 @@ private:
             present();
             break;
         case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) box_.escape = true;
             if (const auto code = key_code(event.key.keysym)) box_.key(*code);
             break;
+        case SDL_SYSWMEVENT:
+            return !destroyed(*event.syswm.msg);
         }
         return true;
+    }
+
+    bool destroyed(const SDL_SysWMmsg& msg) const {
+        return msg.subsystem == SDL_SYSWM_X11 && info_.subsystem == SDL_SYSWM_X11 &&
+               msg.msg.x11.event.type == DestroyNotify &&
+               msg.msg.x11.event.xdestroywindow.window == info_.info.x11.window;
     }
 
     void close() {
@@ -239,39 +351,92 @@ private:
             if (!box_.frame_waiting) return true;
             frame_.swap(box_.frame);
             box_.frame_waiting = false;
+            full_stale_ = reduced_stale_ = true;
+            if (box_.title != title_) {
+                title_ = box_.title;
+                SDL_SetWindowTitle(window_, title_.c_str());
+            }
         }
-        upload();
         present();
         return true;
     }
 
-    void upload() {
-        void* texels;
-        int pitch;
-        if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
-        uint32_t argb[palette_size];
-        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
-        const uint8_t* from = frame_.data();
-        for (int y = 0; y < height_; ++y, from += width_) {
-            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
-            for (int x = 0; x < width_; ++x) to[x] = argb[from[x]];
+    // The frame letterboxed in the window: pixel for pixel at 1x and above, scaled
+    // nearest-neighbour; below 1x reduced, a shown pixel lit when any pixel under it is.
+    void present() {
+        int out_w, out_h;
+        if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+        const double zoom = std::min(double(out_w) / width_, double(out_h) / height_);
+        const int shown_w = std::max(1, int(width_ * zoom)), shown_h = std::max(1, int(height_ * zoom));
+        const SDL_Rect place = {(out_w - shown_w) / 2, (out_h - shown_h) / 2, shown_w, shown_h};
+        SDL_Texture* shown = full_;
+        if (zoom < 1 || !full_) {
+            reduce(std::min({shown_w, width_, largest_texture_width_}),
+                   std::min({shown_h, height_, largest_texture_height_}));
+            shown = reduced_;
+        } else if (full_stale_) {
+            upload(full_, frame_, width_, height_);
+            full_stale_ = false;
         }
-        SDL_UnlockTexture(texture_);
+        SDL_RenderClear(renderer_);
+        if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &place);
+        SDL_RenderPresent(renderer_);
     }
 
-    void present() {
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+    // The frame reduced to w x h (at most its own size) in reduced_, made anew only when
+    // the frame or the size changed. Pixel (x, y) falls in (x * w / width, y * h / height),
+    // which takes its highest colour number: every line keeps a lit pixel at its place.
+    void reduce(int w, int h) {
+        if (!reduced_stale_ && w == reduced_w_ && h == reduced_h_) return;
+        if (w != reduced_w_ || h != reduced_h_) {
+            if (reduced_) SDL_DestroyTexture(reduced_);
+            reduced_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            reduced_w_ = w;
+            reduced_h_ = h;
+        }
+        reduced_stale_ = false;
+        if (!reduced_) return;
+        std::vector<int> column_of(static_cast<size_t>(width_));
+        for (int x = 0; x < width_; ++x) column_of[size_t(x)] = int(int64_t(x) * w / width_);
+        std::vector<uint8_t> small(size_t(w) * size_t(h), 0);
+        const uint8_t* from = frame_.data();
+        for (int y = 0; y < height_; ++y, from += width_) {
+            uint8_t* to = small.data() + size_t(int64_t(y) * h / height_) * size_t(w);
+            for (int x = 0; x < width_; ++x) {
+                uint8_t& shown = to[column_of[size_t(x)]];
+                shown = std::max(shown, from[x]);
+            }
+        }
+        upload(reduced_, small, w, h);
+    }
+
+    static void upload(SDL_Texture* texture, const std::vector<uint8_t>& pixels, int w, int h) {
+        void* texels;
+        int pitch;
+        if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return;
+        uint32_t argb[palette_size];
+        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
+        const uint8_t* from = pixels.data();
+        for (int y = 0; y < h; ++y, from += w) {
+            uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
+            for (int x = 0; x < w; ++x) to[x] = argb[from[x]];
+        }
+        SDL_UnlockTexture(texture);
     }
 
     const int width_, height_;
     mailbox& box_;
+    SDL_SysWMinfo info_ = {};  // what the window is to its window system
     int events_ = -1;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::vector<uint8_t> frame_;  // what the texture holds
+    int largest_texture_width_ = INT16_MAX, largest_texture_height_ = INT16_MAX;
+    SDL_Texture* full_ = nullptr;  // the frame pixel for pixel; none when too large for a texture
+    SDL_Texture* reduced_ = nullptr;  // the frame reduced to reduced_w_ x reduced_h_
+    int reduced_w_ = 0, reduced_h_ = 0;
+    bool full_stale_ = true, reduced_stale_ = true;  // the frame has changed since they were made
+    std::vector<uint8_t> frame_;  // the frame last handed over
+    std::string title_ = program_invocation_short_name;
 };
 
 // While it lives, a key typed in the terminal on standard input (in raw mode) goes to
@@ -306,49 +471,83 @@ private:
     std::thread reader_;
 };
 
+// The libraries' own code at exit (the GL library's) would wait for the Xlib lock that
+// the stopped window's thread holds: the program ends with its status without it.
+void end_without_the_libraries(int status, void*) {
+    std::fflush(stdout);
+    _exit(status);
+}
+
 class window_display : public display {
 public:
-    explicit window_display(const framebuffer& fb) { box_.frame.assign(fb.pixels.size(), 0); }
     ~window_display() override {
         if (!thread_.joinable()) return;
-        {
-            const std::lock_guard held(box_.lock);
-            box_.stop = true;
-        }
+        std::unique_lock held(box_.lock);
+        box_.stop = true;
         box_.wake_window();
-        thread_.join();
+        // A thread stopped for good on a lost connection is left to end with the program.
+        box_.changed.wait(held, [this] { return box_.finished || box_.lost; });
+        held.unlock();
+        if (!box_.lost) {
+            thread_.join();
+            return;
+        }
+        thread_.detach();
+        on_exit(end_without_the_libraries, nullptr);
     }
 
     // "" when the window is open, else why it is not.
     std::string open(const framebuffer& fb) {
-        if (box_.wake[0] < 0) return std::string("cannot open a window: ") + std::strerror(errno);
+        if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
-        thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
-            sdl_window window(w, h, box_);
-            const std::string why_not = window.open();
-            opened.set_value(why_not);
-            if (why_not.empty()) window.run();
-        });
+        try {
+            thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
+                {
+                    sdl_window window(w, h, box_);
+                    std::string why_not = window.connect();
+                    // Abandoned, it opens no window: the program has gone on without one.
+                    const bool waited_for = watch_.answer();
+                    if (waited_for && why_not.empty()) why_not = window.open();
+                    opened.set_value(why_not);
+                    if (waited_for && why_not.empty()) window.run();
+                }
+                const std::lock_guard held(box_.lock);
+                box_.finished = true;
+                box_.changed.notify_all();
+            });
+        } catch (const std::system_error& e) {
+            return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(e.code().value());
+        }
+        if (!watch_.wait()) return silent_reason();
         const std::string why_not = result.get();
-        if (!why_not.empty()) thread_.join();
-        return why_not;
+        if (!why_not.empty()) {
+            thread_.join();
+            return why_not;
+        }
+        // Only now that the window shows it: a figure that no window shows costs no copy.
+        box_.frame.assign(fb.pixels.size(), 0);
+        return "";
     }
 
-    void figure_grew(const framebuffer& fb) override {
-        if (box_.closed) {
-            thread_.join();
-            end_program(0);
-        }
+    // The window's thread, waiting on a display that does not answer, keeps its mailbox.
+    bool abandoned() {
+        const std::lock_guard held(watch_.lock);
+        return watch_.abandoned;
+    }
+
+    bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
+        if (box_.closed || box_.escape) return false;
         // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
         const long now = now_ns(CLOCK_MONOTONIC_COARSE);
-        if (now < next_hand_over_) return;
-        const long copy_ns = hand_over(fb);
+        if (now < next_hand_over_) return true;
+        const long copy_ns = hand_over(fb, cp866_to(drawing_status(progress), "UTF-8"));
         next_hand_over_ = now + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
+        return true;
     }
 
     int wait_key(const framebuffer& fb) override {
-        hand_over(fb);
+        hand_over(fb, cp866_to(finished_status(), "UTF-8"));
         const terminal_keys terminal(box_);
         std::unique_lock held(box_.lock);
         box_.changed.wait(held, [this] { return !box_.keys.empty() || box_.closed; });
@@ -360,12 +559,13 @@ public:
 
 private:
     // Returns how long the copy took, in nanoseconds.
-    long hand_over(const framebuffer& fb) {
+    long hand_over(const framebuffer& fb, const std::string& title) {
         const long start = now_ns(CLOCK_MONOTONIC);
         bool wake;
         {
             const std::lock_guard held(box_.lock);
             copy_pixels(fb, 0, fb.pixels.size(), box_.frame.data());
+            box_.title = title;
             wake = !box_.frame_waiting;
             box_.frame_waiting = true;
         }
@@ -374,15 +574,56 @@ private:
     }
 
     mailbox box_;
+    answer_watch watch_;
     std::thread thread_;
     long next_hand_over_ = 0;
 };
 
+// Kept to the end, never destroyed: its thread may still wake up to it.
+window_display* not_answering = nullptr;
+
 }  // namespace
 
+bool window_reachable(std::string& reason) {
+    if (display_silent) {
+        reason = silent_reason();
+        return false;
+    }
+    // The watch outlives a thread that never comes back.
+    const auto watch = std::make_shared<answer_watch>();
+    std::string why_not;
+    try {
+        std::thread([watch, &why_not] {
+            const bool reached = start_video();
+            const std::string reason_found = reached ? "" : no_video();
+            SDL_Quit();
+            const std::lock_guard held(watch->lock);
+            if (watch->abandoned) return;
+            why_not = reason_found;
+            watch->answered = true;
+            watch->changed.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        reason = terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
+        return false;
+    }
+    if (!watch->wait()) {
+        reason = silent_reason();
+        return false;
+    }
+    const std::lock_guard held(watch->lock);
+    reason = why_not;
+    return why_not.empty();
+}
+
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
-    auto shown = std::make_unique<window_display>(fb);
+    if (display_silent) {
+        reason = silent_reason();
+        return nullptr;
+    }
+    auto shown = std::make_unique<window_display>();
     reason = shown->open(fb);
+    if (shown->abandoned()) not_answering = shown.release();
     if (!reason.empty()) return nullptr;
     return shown;
 }

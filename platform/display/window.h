@@ -6,17 +6,26 @@
 
 // A desktop window, through SDL2, titled with the program's name, that shows the
 // framebuffer pixel for pixel: at the largest whole zoom that fits the display, scaled
-// nearest-neighbour and letterboxed when resized. Closing it while the figure is drawn
-// ends the program with status 0; closing it while it waits counts as the key.
-// Null, with the reason, when SDL's video cannot start (no display) or refuses the size.
+// nearest-neighbour and letterboxed when resized; below 1x a shown pixel is lit when any
+// pixel under it is. The title tells how far the drawing is. Closing it or Esc while the
+// figure is drawn stops the drawing; closing it while it waits counts as the key. The
+// window destroyed by another program, or its display's connection lost, counts as closed.
+// Null, with the reason, when SDL's video cannot start (no display, or one that does not
+// answer within 2 s) or refuses the size.
 // The window and SDL2 are a part of their own (window.cpp), loaded by the programs' copy
-// of open_window (window_loader.cpp) on its first call, so that a run without a window
-// loads neither; the reason then also says when the part cannot be loaded.
+// of open_window and window_reachable (window_loader.cpp) on the first call of either, so
+// that a run without a window loads neither; the reason then also says when the part
+// cannot be loaded.
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason);
+// Whether SDL's video starts here, so that a window could open; connects to the display
+// server and leaves again, opening no window. false, with the reason, where it does not.
+bool window_reachable(std::string& reason);
 
 // Whether a window may open: a display is named (DISPLAY, WAYLAND_DISPLAY) or SDL's video
 // driver chosen (SDL_VIDEODRIVER). Where none is, detection does not load the part.
 bool window_may_open();
 
-// The part's entry, found by this name: open_window of the part, its result released.
+// The part's entries, found by these names: open_window of the part, its result released,
+// and window_reachable of the part.
 extern "C" display* open_window_part(const framebuffer& fb, std::string& reason);
+extern "C" bool window_reachable_part(std::string& reason);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/display/window.h"
 
 // The window's code and SDL2, with the libraries SDL2 loads, are a part of their own,
@@ -21,19 +23,34 @@ std::string program_folder() {
 }
 
 using open_function = display* (*)(const framebuffer& fb, std::string& reason);
+using reachable_function = bool (*)(std::string& reason);
 
-// The part's open_window, or null with the reason.
-open_function window_part(std::string& reason) {
+struct window_part_entries {
+    open_function open = nullptr;
+    reachable_function reachable = nullptr;
+};
+
+// The part's entries, both or neither; with neither the reason.
+const window_part_entries& window_part(std::string& reason) {
     static std::string why_not;
-    static const open_function open = [] {
+    static const window_part_entries entries = [] {
         const std::string path = program_folder() + "/" SELFSIM_WINDOW_PART;
+        window_part_entries found;
         void* part = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        void* entry = part ? dlsym(part, "open_window_part") : nullptr;
-        if (!entry) why_not = std::string("the window part cannot be loaded: ") + dlerror();
-        return reinterpret_cast<open_function>(entry);
+        if (part) {
+            found.open = reinterpret_cast<open_function>(dlsym(part, "open_window_part"));
+            found.reachable = reinterpret_cast<reachable_function>(dlsym(part, "window_reachable_part"));
+        }
+        if (!found.open || !found.reachable) {
+            const char* system_words = dlerror();
+            why_not = terminal_text(cp866("не удаётся загрузить часть программы для окна").c_str()) +
+                      (system_words ? std::string(": ") + system_words : "");
+            found = {};
+        }
+        return found;
     }();
     reason = why_not;
-    return open;
+    return entries;
 }
 
 }  // namespace
@@ -45,6 +62,11 @@ bool window_may_open() {
 }
 
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
-    const open_function open = window_part(reason);
-    return std::unique_ptr<display>(open ? open(fb, reason) : nullptr);
+    const window_part_entries& part = window_part(reason);
+    return std::unique_ptr<display>(part.open ? part.open(fb, reason) : nullptr);
+}
+
+bool window_reachable(std::string& reason) {
+    const window_part_entries& part = window_part(reason);
+    return part.reachable && part.reachable(reason);
 }
