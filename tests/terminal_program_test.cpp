@@ -181,7 +181,16 @@ framebuffer figure_of(const dialogue& d) {
 std::vector<std::string> braille_rows(const framebuffer& figure, int columns, int rows) {
     const dot_grid grid = fit_dots(figure, columns, rows);
     std::vector<std::string> lines(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) append_row(lines[size_t(r)], grid, r, cell_glyphs::braille);
+    for (int r = 0; r < rows; ++r) {
+        std::string& line = lines[size_t(r)];
+        if (r < grid.top || r >= grid.top + grid.rows) {
+            line.assign(size_t(columns), ' ');
+            continue;
+        }
+        line.assign(size_t(grid.left), ' ');
+        append_row(line, grid, r - grid.top, cell_glyphs::braille);
+        line.append(size_t(columns - grid.left - grid.columns), ' ');
+    }
     return lines;
 }
 
@@ -357,6 +366,8 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 10, 40},
         // A cell size no terminal has is no answer: braille, and no overflow in the sizes.
         {"cell_size_out_of_range", 1000, 30, 0, 0, "\x1b[6;9999999;9999999t\x1b[?62;4c", 0, 0, 0},
+        // The largest terminal: the picture no finer than the figure, its output as small.
+        {"largest_terminal", 65535, 65535, 0, 0, "\x1b[?62;4c", 0, 0, 0},
     };
     const framebuffer figure = figure_of(gencurve);
     for (const auto& c : cases) {
@@ -368,10 +379,14 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         ASSERT_NE(picture, std::string::npos);
         if (c.factor == 0) {
             EXPECT_EQ(run.output.find("\x1bP", picture), std::string::npos);
-            const std::vector<std::string> rows = braille_rows(figure, c.columns, c.rows);
-            for (size_t r = 0; r < rows.size(); ++r)
-                EXPECT_NE(run.output.find("\x1b[" + std::to_string(r + 1) + ";1H" + rows[r], picture), std::string::npos)
-                    << "row " << r;
+            // The picture's rows alone, each at its place: nothing for the screen around it.
+            const dot_grid grid = fit_dots(figure, c.columns, c.rows);
+            for (int r = 0; r < grid.rows; ++r) {
+                std::string row = "\x1b[" + std::to_string(grid.top + r + 1) + ";" + std::to_string(grid.left + 1) + "H";
+                append_row(row, grid, r, cell_glyphs::braille);
+                EXPECT_NE(run.output.find(row, picture), std::string::npos) << "row " << r;
+            }
+            EXPECT_LT(run.output.size(), size_t(1) << 20);
             continue;
         }
         const std::string start = "\x1b[" + std::to_string(c.row + 1) + ";" + std::to_string(c.column + 1) + "H\x1bP";
