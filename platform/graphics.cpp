@@ -21,6 +21,7 @@
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
+#include "platform/out_of_memory.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/settings.h"
@@ -172,6 +173,7 @@ std::string start_refusal() {
 }  // namespace
 
 void clrscr() {
+    end_program_when_memory_runs_out();
     if (const std::string refusal = start_refusal(); !refusal.empty()) {
         console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
         std::fprintf(stderr, "%s\n", refusal.c_str());
@@ -192,6 +194,7 @@ void detectgraph(int16_t* driver, int16_t* mode) {
 }
 
 void initgraph(int16_t* driver, int16_t* mode, const char*) {
+    end_program_when_memory_runs_out();
     if (*driver == DETECT) detectgraph(driver, mode);
     if (*driver != builtin_driver) {
         if (graphics.result == graphics_ok)
