@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/blocking_streams.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
@@ -174,6 +175,7 @@ std::string start_refusal() {
 
 void clrscr() {
     end_program_when_memory_runs_out();
+    make_streams_blocking();
     if (const std::string refusal = start_refusal(); !refusal.empty()) {
         console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
         std::fprintf(stderr, "%s\n", refusal.c_str());
