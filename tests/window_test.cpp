@@ -354,7 +354,7 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     EXPECT_TRUE(figure_folder_empty());
     // A drawing stopped by the user says so when it leaves a file unwritten.
     if (GetParam().status == 1) {
-        EXPECT_NE(run->err().find("Рисование остановлено до конца: файл "), std::string::npos) << run->err();
+        EXPECT_NE(run->err().find("Рисование прервано: файл "), std::string::npos) << run->err();
     } else if (GetParam().status == 0) {
         EXPECT_EQ(run->err(), "");
     }
