@@ -355,6 +355,8 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         {"sixel_halved_to_the_reported_cells", 100, 30, 0, 0, "\x1b[6;16;8t\x1b[?62;4c", 2, 7, 30},
         // 1920 x 1053 above the bottom row, cells of 16 x 27 pixels.
         {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 10, 40},
+        // A cell size no terminal has is no answer: braille, and no overflow in the sizes.
+        {"cell_size_out_of_range", 1000, 30, 0, 0, "\x1b[6;9999999;9999999t\x1b[?62;4c", 0, 0, 0},
     };
     const framebuffer figure = figure_of(gencurve);
     for (const auto& c : cases) {
