@@ -213,6 +213,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
         fail(graphics_io_error, reason);
         return;
     }
+    end_dialogue_line();  // on the screen the dialogue is on, before a terminal display takes another
     graphics.shown_on = open_display(s, *graphics.fb, reason);
     if (!graphics.shown_on && !reason.empty()) {
         release();
@@ -225,7 +226,6 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
         return;
     }
     graphics.file_pending = s.format != output_format::none;
-    end_dialogue_line();
     if (s.format == output_format::svg) {
         graphics.svg.emplace(graphics.file.stream(), s.width, s.height);
         warn_of_svg_size();

@@ -17,9 +17,9 @@ constexpr int16_t graphics_io_error = -12;
 
 // Finds a screen or an output file from the settings; driver -2 when there is neither.
 void detectgraph(int16_t* driver, int16_t* mode);
-// Opens the screen and the output file; with driver DETECT it detects first. Once open,
-// it ends the dialogue's last line (platform/console/console.h) and warns of a very
-// large SVG.
+// Opens the screen and the output file; with driver DETECT it detects first. It ends the
+// dialogue's last line (platform/console/console.h) before the screen opens, and once
+// open warns of a very large SVG.
 void initgraph(int16_t* driver, int16_t* mode, const char* driver_path);
 // The code recorded by the last graphics operation, 0 for success; reading clears it.
 int16_t graphresult();

@@ -22,28 +22,41 @@ void undo_all() {
 }
 
 // The program then ends by the signal itself, as if it had not been caught: the shell
-// reports 128 + sig, and a script that ran the program stops as well.
+// reports 128 + sig, a script that ran the program stops as well, and a signal that dumps
+// core still does.
 void on_signal(int sig) {
     undo_all();
     signal(sig, SIG_DFL);
     raise(sig);  // held until the handler returns
 }
 
+// Every signal whose default action ends the process, but SIGPIPE, which the console
+// ignores so that a write to a reader gone away is reported as an error (console.h).
+bool ends_the_process(int sig) {
+    for (const int other : {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD, SIGURG, SIGWINCH, SIGPIPE})
+        if (sig == other) return false;
+    return true;
+}
+
 sigset_t handled_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+        if (ends_the_process(sig)) sigaddset(&set, sig);
     return set;
 }
 
-// A signal that was ignored when the program started (nohup, a background job) stays so.
+// Only a signal left at its default action is taken: one ignored when the program started
+// (nohup, a background job) stays so, and a sanitizer's own handler stays in place. The
+// C library's own real-time signals are refused by sigaction.
 void install_handlers() {
     struct sigaction sa = {};
     sa.sa_handler = on_signal;
     sa.sa_mask = handled_signals();
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+        if (ends_the_process(sig) && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            sigaction(sig, &sa, nullptr);
     }
 }
 

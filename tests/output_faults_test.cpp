@@ -3,14 +3,19 @@
 // temporary file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -40,8 +45,8 @@ struct small_disk {
 
 struct fault {
     const char* name;
-    const char* folder;      // under the scratch folder; where the figure should go
-    const char* disk;        // the options of a tmpfs mounted there, or null
+    const char* folder;  // under the scratch folder; where the figure should go
+    const char* disk;  // the options of a tmpfs mounted there, or null
     void (*make)(const std::string& folder);  // or null
     std::function<void()> in_child;
 };
@@ -83,7 +88,8 @@ TEST(output_file, faults_end_with_status_1_a_line_naming_the_file_and_nothing_le
             }
             if (f.make) f.make(folder);
             const std::string target = folder + "/figure" + extension;
-            const program_run run = run_program("gencurve", answers, run_options{{"SELFSIM_OUTPUT=" + target}, f.in_child});
+            const program_run run =
+                run_program("gencurve", answers, run_options{{"SELFSIM_OUTPUT=" + target}, f.in_child});
             if (run.status == could_not_drop_rights || run.status == 127) {
                 std::cout << "[  SKIPPED ] " << f.name << ": the program cannot run as nobody here\n";
                 continue;
@@ -109,6 +115,141 @@ TEST(output_file, a_folder_by_the_name_stays_as_it_was) {
         EXPECT_NE(run.err.find(target + ": "), std::string::npos) << run.err;
         EXPECT_EQ(files_in(folder), std::vector<std::string>{std::string("figure") + extension});
         EXPECT_EQ(files_in(target), std::vector<std::string>{});
+    }
+}
+
+// An existing file is replaced whole: through a symbolic link its target, in its own
+// folder, the link kept; with the permissions it had; under a name as long as the file
+// system takes, which leaves no room for a temporary name beside it.
+TEST(output_file, replaces_the_file_that_is_there) {
+    const struct {
+        const char* name;
+        const char* asked;  // SELFSIM_OUTPUT under the scratch folder
+        const char* written;  // the regular file that gets the figure
+        void (*make)(const std::string& folder);
+        mode_t mode;  // of the file written
+    } cases[] = {
+        {"a_link_to_a_file_in_another_folder", "figure.png", "elsewhere/real.png",
+         [](const std::string& f) {
+             mkdir((f + "/elsewhere").c_str(), 0755);
+             std::FILE* old = std::fopen((f + "/elsewhere/real.png").c_str(), "w");
+             std::fputs("old", old);
+             std::fclose(old);
+             symlink("elsewhere/real.png", (f + "/figure.png").c_str());
+         },
+         0644},
+        {"a_link_to_a_link_to_no_file_yet", "figure.png", "new.png",
+         [](const std::string& f) {
+             symlink("middle.png", (f + "/figure.png").c_str());
+             symlink((f + "/new.png").c_str(), (f + "/middle.png").c_str());
+         },
+         0644},
+        {"a_private_file_stays_private", "figure.png", "figure.png",
+         [](const std::string& f) {
+             const int fd = open((f + "/figure.png").c_str(), O_WRONLY | O_CREAT, 0600);
+             fchmod(fd, 0600);
+             close(fd);
+         },
+         0600},
+        {"a_name_of_255_bytes", nullptr, nullptr, nullptr, 0644},
+        {"a_name_of_255_bytes_replaced", nullptr, nullptr,
+         [](const std::string& f) {
+             close(open((f + "/" + std::string(251, 'n') + ".png").c_str(), O_WRONLY | O_CREAT, 0644));
+         },
+         0644},
+    };
+    const std::string long_name = std::string(251, 'n') + ".png";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = scratch_folder();
+        std::vector<std::string> before;
+        if (c.make) c.make(folder);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            before.push_back(entry.path().lexically_relative(folder));
+        const std::string asked = folder + "/" + (c.asked ? c.asked : long_name.c_str());
+        const std::string written = folder + "/" + (c.written ? c.written : long_name.c_str());
+        const program_run run = run_program("gencurve", answers, {"SELFSIM_OUTPUT=" + asked});
+        EXPECT_EQ(run.status, 0) << run.err;
+        struct stat st;
+        ASSERT_EQ(lstat(written.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(read_file(written).substr(1, 3), "PNG");
+        // Nothing else appeared, and every link is still a link.
+        const std::string written_name = std::filesystem::path(written).lexically_relative(folder);
+        if (std::find(before.begin(), before.end(), written_name) == before.end()) before.push_back(written_name);
+        std::vector<std::string> after;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            after.push_back(entry.path().lexically_relative(folder));
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        if (c.asked && std::string(c.asked) != (c.written ? c.written : "")) {
+            EXPECT_EQ(lstat(asked.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        }
+    }
+}
+
+// The figure's file while it is written is one of the program's open files; true once the
+// program has one open in `folder` (named or not).
+bool has_a_file_open_in(pid_t pid, const std::string& folder) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+        const std::string to = std::filesystem::read_symlink(fd.path(), error);
+        if (to.starts_with(folder + "/")) return true;
+    }
+    return false;
+}
+
+// However the drawing is cut short once the file is open, nothing is left in the folder:
+// no part of the figure, no temporary file.
+TEST(output_file, a_drawing_cut_short_leaves_nothing) {
+    const struct {
+        const char* name;
+        void (*act)(pid_t pid, const std::string& folder);
+        int status;
+    } cases[] = {
+        {"killed", [](pid_t pid, const std::string&) { kill(pid, SIGKILL); }, 128 + SIGKILL},
+        {"its_folder_renamed", [](pid_t, const std::string& f) { rename(f.c_str(), (f + "-moved").c_str()); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = scratch_folder() + "/figure";
+        mkdir(folder.c_str(), 0755);
+        std::vector<std::string> env =
+            program_environment({"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + folder + "/figure.png"});
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int in[2];
+        ASSERT_EQ(pipe(in), 0);
+        const std::string long_figure = "1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";  // some 268 million lines
+        ASSERT_EQ(write(in[1], long_figure.data(), long_figure.size()), ssize_t(long_figure.size()));
+        close(in[1]);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, in[0], 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        const std::string path = program_path("gencurve");
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &files, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&files);
+        close(in[0]);
+        for (int waited = 0; waited < 30000 && !has_a_file_open_in(pid, folder); waited += 10) {
+            const struct timespec pause = {0, 10 * 1000000};
+            nanosleep(&pause, nullptr);
+        }
+        EXPECT_TRUE(has_a_file_open_in(pid, folder)) << "the drawing never began";
+        c.act(pid, folder);
+        int status;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);
+        const std::string now = access(folder.c_str(), F_OK) == 0 ? folder : folder + "-moved";
+        EXPECT_EQ(files_in(now), std::vector<std::string>{});
     }
 }
 

@@ -172,6 +172,15 @@ std::vector<std::string> files_in(const std::string& folder) {
     return names;
 }
 
+bool writes_in(int pid, const std::string& folder) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string to = std::filesystem::read_symlink(fd.path(), error).string();
+        if (to.rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
 std::vector<segment> svg_segments(const std::string& svg) {
     std::vector<segment> segments;
     for (size_t at = svg.find("<path d=\""); at != std::string::npos; at = svg.find("<path d=\"", at)) {

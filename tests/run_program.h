@@ -44,6 +44,9 @@ bool file_exists(const std::string& path);
 std::string scratch_folder();
 // The names in the folder, sorted, without "." and "..".
 std::vector<std::string> files_in(const std::string& folder);
+// Whether the process has a file open in the folder: the output file, unnamed until it is
+// complete, shows only there.
+bool writes_in(int pid, const std::string& folder);
 
 struct segment {
     int x1, y1, x2, y2;

@@ -1,6 +1,6 @@
-// SIGINT (typed as Ctrl-C), SIGTERM and SIGHUP during the dialogue, during a long
-// drawing and during the key wait, with the program on a real pseudo-terminal: the
-// program ends by the signal itself (status 128 + n), the terminal is in the mode it was in
+// SIGINT (typed as Ctrl-C), SIGTERM, SIGHUP and the other signals that end a program,
+// during the dialogue, during a long drawing and during the key wait, with the program on
+// a real pseudo-terminal: the program ends by the signal itself (status 128 + n), the terminal is in the mode it was in
 // before, an alternate screen or a hidden cursor is given back, and no file is left.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -70,6 +71,7 @@ public:
 
     void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
     void send(int sig) { kill(pid_, sig); }
+    bool writes_in(const std::string& folder) const { return ::writes_in(pid_, folder); }
 
     // Reads what the program writes until `done` holds, the program ends or the time is
     // up; false unless `done` held.
@@ -153,6 +155,12 @@ void expect_screen_given_back(const std::string& output) {
     EXPECT_TRUE(given_back("\x1b[?25l", "\x1b[?25h")) << "the cursor is still hidden";
 }
 
+// The signals that dump core end the program the same, without a file in the test's folder.
+void no_core_files() {
+    const struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
 const std::string depth_question = "Глубина рекурсии";
 // Some 805 million lines: many seconds of drawing on one thread, which the phase asks for.
 const std::string long_figure = "3 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
@@ -177,9 +185,9 @@ const phase phases[] = {
     {"long_drawing", "gencurve", {"SELFSIM_THREADS=1"},
      [](on_a_terminal& t, const std::string& folder) {
          t.type(long_figure);
-         // The temporary file appears as graphics opens; a screen may take half a second
+         // The output file is open once graphics opens; a screen may take half a second
          // to open before the drawing begins.
-         return t.read_until([&] { return !files_in(folder).empty(); }) && t.read_for(1500);
+         return t.read_until([&] { return t.writes_in(folder); }) && t.read_for(1500);
      },
      false},
     {"key_wait_after_the_drawing", "gencurve", {"SELFSIM_DRIVER=terminal"},
@@ -198,21 +206,26 @@ const phase phases[] = {
 };
 
 TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
-    const struct { const char* name; int number; bool typed; } signals[] = {
-        {"SIGINT typed as Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}};
+    const struct { const char* name; int number; const char* typed; } signals[] = {
+        {"SIGINT typed as Ctrl-C", SIGINT, "\x03"}, {"SIGTERM", SIGTERM, nullptr}, {"SIGHUP", SIGHUP, nullptr},
+        // Beyond the usual three: Ctrl-\ on the same terminal, the limits' signals, timers
+        // and the users' own; SIGQUIT, SIGXCPU and SIGXFSZ dump core as well.
+        {"SIGQUIT typed as Ctrl-\\", SIGQUIT, "\x1c"}, {"SIGXCPU", SIGXCPU, nullptr}, {"SIGXFSZ", SIGXFSZ, nullptr},
+        {"SIGALRM", SIGALRM, nullptr}, {"SIGUSR1", SIGUSR1, nullptr}, {"SIGUSR2", SIGUSR2, nullptr},
+        {"SIGVTALRM", SIGVTALRM, nullptr}, {"SIGPROF", SIGPROF, nullptr}, {"SIGRTMIN", SIGRTMIN, nullptr}};
     for (const phase& p : phases) {
         for (const auto& sig : signals) {
             SCOPED_TRACE(std::string(p.name) + ", " + sig.name);
             const std::string folder = scratch_folder();
             std::vector<std::string> env = p.env;
             env.push_back("SELFSIM_OUTPUT=" + folder + "/figure.png");
-            on_a_terminal t(p.program, env);
+            on_a_terminal t(p.program, env, no_core_files);
             if (!p.reach(t, folder)) {
                 ADD_FAILURE() << "the program never reached the phase; it wrote:\n" << t.output;
                 continue;
             }
             if (sig.typed)
-                t.type("\x03");
+                t.type(sig.typed);
             else
                 t.send(sig.number);
             EXPECT_EQ(t.status(), 128 + sig.number);
@@ -227,10 +240,12 @@ TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
 // Under nohup a hangup must not end the drawing: a signal ignored at the start stays so.
 TEST(signals, one_ignored_at_the_start_stays_ignored) {
     const std::string folder = scratch_folder();
-    on_a_terminal t("gencurve", {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + folder + "/figure.png"},
+    // Some 67 million lines on one thread: over half a second, time to find the file open.
+    on_a_terminal t("gencurve",
+                    {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", "SELFSIM_OUTPUT=" + folder + "/figure.png"},
                     [] { signal(SIGHUP, SIG_IGN); });
-    t.type("1 12 3 0.45 0 0.5 0.45 0.55 0 1.0\n");  // some 17 million lines
-    ASSERT_TRUE(t.read_until([&] { return !files_in(folder).empty(); }));
+    t.type("1 13 3 0.45 0 0.5 0.45 0.55 0 1.0\n");
+    ASSERT_TRUE(t.read_until([&] { return t.writes_in(folder); }));
     t.send(SIGHUP);
     EXPECT_EQ(t.status(), 0) << t.output;
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"figure.png"});

@@ -163,6 +163,10 @@ TEST(terminal_reply, reads_the_device_attributes_and_the_cell_size) {
         {"cut_short", "\x1b[6;20;10t\x1b[?62;4", false, false, 10, 20},
         {"our_query_echoed", "\x1b[16t\x1b[c", false, false, 0, 0},
         {"text_area_size_is_not_the_cell", "\x1b[4;600;800t\x1b[?6c", true, false, 0, 0},
+        // Numbers no terminal's cell has count as no answer, whatever the screen's width.
+        {"cell_of_millions_of_pixels", "\x1b[6;9999999;9999999t\x1b[?62;4c", true, true, 0, 0},
+        {"cell_of_no_pixels", "\x1b[6;0;10t\x1b[?62;4c", true, true, 0, 0},
+        {"largest_cell", "\x1b[6;1024;1024t\x1b[?62;4c", true, true, 1024, 1024},
     };
     for (const auto& c : cases) {
         const terminal_reply r = parse_terminal_reply(c.bytes);

@@ -106,12 +106,21 @@ std::string joined(const std::vector<std::string>& lines) {
 // One pane of a tmux server of the test's own (its socket in a scratch folder), running
 // the program in a UTF-8 locale from a shell that then writes its exit status and stays,
 // so that the pane keeps the terminal's state as the program left it.
+// With `settings` ("NAME=value") the program gets those too. A pane made for a shell runs
+// an interactive bash instead, with job control, for the test to type commands into.
 class tmux_pane {
 public:
-    tmux_pane(const std::string& program, int columns, int rows) : socket_(scratch_folder() + "/tmux") {
-        tmux({"new-session", "-d", "-s", "selfsim", "-x", std::to_string(columns), "-y", std::to_string(rows), "env",
-              "LC_ALL=C.UTF-8", "sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
-              program_path(program)});
+    tmux_pane(const std::string& program, int columns, int rows, const std::vector<std::string>& settings = {})
+        : socket_(scratch_folder() + "/tmux") {
+        std::vector<std::string> command = {"env", "LC_ALL=C.UTF-8"};
+        command.insert(command.end(), settings.begin(), settings.end());
+        command.insert(command.end(), {"sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
+                                       program_path(program)});
+        start(command, columns, rows);
+    }
+    struct for_a_shell {};
+    tmux_pane(for_a_shell, int columns, int rows) : socket_(scratch_folder() + "/tmux") {
+        start({"env", "LC_ALL=C.UTF-8", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"}, columns, rows);
     }
     ~tmux_pane() { tmux({"kill-server"}); }
 
@@ -146,6 +155,13 @@ public:
     }
 
 private:
+    void start(const std::vector<std::string>& command, int columns, int rows) {
+        std::vector<std::string> args = {"new-session", "-d", "-s", "selfsim", "-x", std::to_string(columns),
+                                         "-y", std::to_string(rows)};
+        args.insert(args.end(), command.begin(), command.end());
+        tmux(args);
+    }
+
     std::string socket_;
 };
 
@@ -339,6 +355,8 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         {"sixel_halved_to_the_reported_cells", 100, 30, 0, 0, "\x1b[6;16;8t\x1b[?62;4c", 2, 7, 30},
         // 1920 x 1053 above the bottom row, cells of 16 x 27 pixels.
         {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 10, 40},
+        // A cell size no terminal has is no answer: braille, and no overflow in the sizes.
+        {"cell_size_out_of_range", 1000, 30, 0, 0, "\x1b[6;9999999;9999999t\x1b[?62;4c", 0, 0, 0},
     };
     const framebuffer figure = figure_of(gencurve);
     for (const auto& c : cases) {
@@ -374,6 +392,181 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// `program` on a fresh pseudo-terminal of 100 x 30, in the test's environment less the
+// left-out variables, in a UTF-8 locale, with `settings` ("NAME=value", or NAME alone to
+// leave the variable out) and `keys` typed at once. Everything it writes until it ends.
+terminal_run run_with_terminal(const std::string& program, const std::vector<std::string>& settings,
+                               const std::string& keys) {
+    const auto set_here = [&](const std::string& entry) {
+        for (const std::string& s : settings)
+            if (entry.starts_with(s.substr(0, s.find('=')) + "=")) return true;
+        return false;
+    };
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e)
+        if (!is_left_out(*e) && !set_here(*e)) entries.emplace_back(*e);
+    entries.emplace_back("LC_ALL=C.UTF-8");
+    for (const std::string& s : settings)
+        if (s.find('=') != std::string::npos) entries.push_back(s);
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string path = program_path(program);
+    struct winsize size = {30, 100, 0, 0};
+    int terminal;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        execve(path.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    EXPECT_EQ(write(terminal, keys.data(), keys.size()), ssize_t(keys.size()));
+    terminal_run run;
+    for (int waited = 0; waited < 3 * wait_limit_ms;) {
+        struct pollfd p = {terminal, POLLIN, 0};
+        if (poll(&p, 1, 100) == 0) {
+            waited += 100;
+            continue;
+        }
+        char buffer[65536];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // the program has ended and closed the terminal
+        run.output.append(buffer, size_t(n));
+    }
+    kill(pid, SIGKILL);  // if it still runs, the status tells
+    close(terminal);
+    int status;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    expect_no_sanitizer_report(program, run.output);
+    return run;
+}
+
+// A terminal that takes no escape sequences (TERM=dumb, or no TERM) is no screen: it gets
+// none, a file is drawn without a key wait, and SELFSIM_DRIVER=terminal fails the start.
+TEST(terminal_screen, a_dumb_or_unnamed_terminal_is_no_screen) {
+    for (const char* term : {"TERM=dumb", "TERM"}) {
+        SCOPED_TRACE(term);
+        const std::string png = scratch_folder() + "/figure.png";
+        const terminal_run drawn = run_with_terminal("triangle", {term, "SELFSIM_OUTPUT=" + png}, "5\n");
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        EXPECT_NE(drawn.output.find("Введите глубину"), std::string::npos) << drawn.output;
+        EXPECT_EQ(drawn.output.find('\x1b'), std::string::npos) << drawn.output;
+        EXPECT_TRUE(file_exists(png));
+        const terminal_run asked = run_with_terminal("triangle", {term, "SELFSIM_DRIVER=terminal"}, "5\n");
+        EXPECT_EQ(asked.status, 1);
+        EXPECT_NE(asked.output.find("Графика не инициализирована!\r\nSELFSIM_DRIVER=terminal: TERM"), std::string::npos)
+            << asked.output;
+        EXPECT_EQ(asked.output.find("Введите глубину"), std::string::npos) << asked.output;
+        EXPECT_EQ(asked.output.find('\x1b'), std::string::npos) << asked.output;
+    }
+}
+
+// A key typed with the answers, so before the terminal is queried, is kept for the wait.
+TEST(terminal_screen, a_key_typed_before_the_queries_ends_the_program_after_the_figure) {
+    const terminal_run run = run_with_terminal("gencurve", {"TERM=xterm"}, typed(gencurve) + "q");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with("\x1b[?25h\x1b[?1049l")) << run.output.substr(run.output.size() - 40);
+}
+
+// With no screen and standard error a terminal, a drawing of over a second tells there how
+// far it is: rewritten in place, the lines counted over every drawing thread, and cleared
+// at the end. With standard error no terminal nothing is written there.
+TEST(terminal_screen, a_long_drawing_without_a_screen_tells_its_progress_on_standard_error) {
+    const std::string png = scratch_folder() + "/figure.png";
+    const std::vector<std::string> settings = {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=2", "SELFSIM_OUTPUT=" + png};
+    const double total = 581130735;  // lines at depth 18: seconds on two threads
+    const terminal_run run = run_with_terminal("triangle", settings, "18\n");
+    EXPECT_EQ(run.status, 0) << run.output.substr(0, 2000);
+    EXPECT_TRUE(file_exists(png));
+    const std::string head = "\rtriangle: линий ", of = " из 581 130 735 (";
+    int shown = 0;
+    double before = 0;
+    for (size_t at = run.output.find(head); at != std::string::npos; at = run.output.find(head, at + 1), ++shown) {
+        const size_t end = run.output.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = run.output.substr(at + head.size(), end - at - head.size());
+        SCOPED_TRACE(line);
+        const size_t total_at = line.find(of);
+        ASSERT_NE(total_at, std::string::npos);
+        std::string digits;
+        for (const char c : line.substr(0, total_at))
+            if (c != ' ') digits += c;
+        const double drawn = std::stod(digits);
+        EXPECT_GE(drawn, before);
+        EXPECT_LE(drawn, total);
+        EXPECT_EQ(std::atoi(line.c_str() + total_at + of.size()), std::min(99, int(100 * drawn / total)));
+        EXPECT_NE(line.find("%), прошло "), std::string::npos);
+        EXPECT_NE(line.find(" с, осталось около "), std::string::npos);
+        before = drawn;
+    }
+    EXPECT_GT(shown, 0) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\r\x1b[K")) << "the progress line is not cleared";
+
+    const program_run piped = run_program("triangle", "18\n", settings);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+}
+
+// While a long figure is drawn the terminal's last row tells how far it is; Esc stops the
+// drawing at once, and with a file asked for the program says it is not written: status 1.
+// The answers are piped, so not echoed: the message starts on a line of its own.
+TEST(terminal_screen, the_last_row_tells_the_lines_drawn_and_esc_stops_the_drawing) {
+    const std::string folder = scratch_folder(), png = folder + "/figure.png";
+    tmux_pane pane(tmux_pane::for_a_shell{}, 100, 30);
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }));
+    // 3 x 4^14 lines: many seconds on one thread.
+    pane.type_line("echo 3 14 3 0.45 0 0.5 0.45 0.55 0 1.0 | SELFSIM_THREADS=1 SELFSIM_OUTPUT=" + png + " " +
+                   program_path("gencurve") + "; echo \"exit status $?\"");
+    std::string last_row;
+    EXPECT_TRUE(pane.wait_until([&] {
+        last_row = pane.screen().at(29);
+        return pane.format("#{alternate_on}") == "1" && last_row.starts_with("gencurve: линий ") &&
+               last_row.find(" из 805 306 368 (") != std::string::npos &&
+               last_row.find("%), Esc остановит") != std::string::npos;
+    })) << last_row;
+    pane.press("Escape");
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
+        << joined(pane.screen());
+    EXPECT_NE(joined(pane.screen()).find("Коэффициент размера (1.0 - нормальный размер):|\nРисование остановлено до "
+                                         "конца: файл " + png + " не записан.|\nexit status 1|"),
+              std::string::npos)
+        << joined(pane.screen());
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{});
+}
+
+// Ctrl-Z on the shown figure gives the shell its screen and cursor back; fg takes the
+// alternate screen again and draws the figure anew, and a key still ends the program.
+TEST(terminal_screen, ctrl_z_gives_the_shell_its_screen_and_fg_draws_the_figure_anew) {
+    const dialogue& d = dialogues[1];
+    const std::vector<std::string> shown =
+        expected_screen(figure_of(d), 100, 30, d.program + std::string(": фигура готова, любая клавиша завершает программу"));
+    tmux_pane pane(tmux_pane::for_a_shell{}, 100, 30);
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }))
+        << joined(pane.screen());
+    pane.type_line(program_path(d.program));
+    answer_and_wait_for_the_figure(pane, d);
+    EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == shown; })) << joined(pane.screen());
+    pane.press("C-z");
+    EXPECT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("Stopped") != std::string::npos; }))
+        << joined(pane.screen());
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
+    pane.type_line("fg");
+    EXPECT_TRUE(pane.wait_until([&] { return pane.format("#{alternate_on}") == "1" && pane.screen() == shown; }))
+        << joined(pane.screen());
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "0");
+    pane.press("q");
+    ASSERT_TRUE(pane.wait_until([&] { return pane.format("#{alternate_on}") == "0"; }));
+    pane.type_line("echo \"exit status $?\"");
+    EXPECT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status 0|") != std::string::npos; }))
+        << joined(pane.screen());
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
 }
 
 }  // namespace

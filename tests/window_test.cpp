@@ -1,11 +1,15 @@
 // The window screen as a user meets it: gencurve run with piped answers under a private
 // X server (Xvfb), its window read back through Xlib and compared with the PNG that the
 // same answers give, keys typed with xdotool, the window closed as a window manager does.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -330,7 +334,7 @@ TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
 struct interruption {
     const char* name;
     bool with_file;
-    std::function<void(const x_server&, x_server::window, pid_t)> act;
+    std::function<void(x_server&, x_server::window, pid_t)> act;
     int status;
 };
 
@@ -352,7 +356,8 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     GetParam().act(x, w, run->pid());
     EXPECT_TRUE(ended_with(run->wait_for_exit(2s), GetParam().status)) << run->err();
     EXPECT_TRUE(figure_folder_empty());
-    // A drawing stopped by the user says so when it leaves a file unwritten.
+    // A drawing stopped by the user or by the display lost says so when it leaves a file
+    // unwritten: a script learns that it did not get the file it asked for.
     if (GetParam().status == 1) {
         EXPECT_NE(run->err().find("Рисование остановлено до конца: файл "), std::string::npos) << run->err();
     } else if (GetParam().status == 0) {
@@ -370,6 +375,12 @@ INSTANTIATE_TEST_SUITE_P(
         interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 1},
         interruption{"window_closed_without_a_file", false,
                      [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        // The display lost in any way ends the program as a closed window does.
+        interruption{"window_destroyed", true, [](x_server& x, x_server::window w, pid_t) { x.destroy(w); }, 1},
+        interruption{"connection_killed", true, [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 1},
+        interruption{"connection_killed_without_a_file", false,
+                     [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 0},
+        interruption{"server_gone", true, [](x_server& x, x_server::window, pid_t) { x.stop(); }, 1},
         interruption{"escape", true, press_escape, 1},
         interruption{"escape_without_a_file", false, press_escape, 0},
         interruption{"ctrl_c_typed_in_the_window", true,
@@ -380,14 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
         interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
         // No handler of the platform's is there yet, and SDL's own would turn
         // Ctrl-C into a quiet close with status 0.
-        interruption{"ctrl_c_without_a_file", false,
-                     [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130}),
+        interruption{"ctrl_c_without_a_file", false, [](x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); },
+                     130}),
     [](const auto& info) { return info.param.name; });
 
 struct wait_ending {
     const char* name;
     bool stdin_is_terminal;
-    std::function<void(const x_server&, x_server::window, int terminal)> act;
+    std::function<void(x_server&, x_server::window, int terminal)> act;
 };
 
 class window_wait : public window, public testing::WithParamInterface<wait_ending> {};
@@ -413,20 +424,29 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
-    if (terminal >= 0) close(terminal);
+    if (terminal < 0) return;
+    struct termios mode;
+    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "the terminal was left raw";
+    close(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, window_wait,
-                         testing::Values(wait_ending{"key_in_the_terminal", true,
-                                                     [](const x_server&, x_server::window, int terminal) {
-                                                         // The reader may start a moment after the window shows.
-                                                         std::this_thread::sleep_for(200ms);
-                                                         ASSERT_EQ(write(terminal, "x", 1), 1);
-                                                     }},
-                                         wait_ending{
-                                             "window_closed", false,
-                                             [](const x_server& x, x_server::window w, int) { x.ask_to_close(w); }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    cases, window_wait,
+    testing::Values(wait_ending{"key_in_the_terminal", true,
+                                [](x_server&, x_server::window, int terminal) {
+                                    // The reader may start a moment after the window shows.
+                                    std::this_thread::sleep_for(200ms);
+                                    ASSERT_EQ(write(terminal, "x", 1), 1);
+                                }},
+                    wait_ending{"window_closed", false,
+                                [](x_server& x, x_server::window w, int) { x.ask_to_close(w); }},
+                    // A display lost while the key is awaited counts as the key.
+                    wait_ending{"window_destroyed", false, [](x_server& x, x_server::window w, int) { x.destroy(w); }},
+                    wait_ending{"connection_killed_answers_from_a_terminal", true,
+                                [](x_server& x, x_server::window w, int) { x.kill_client(w); }},
+                    wait_ending{"server_gone", true, [](x_server& x, x_server::window, int) { x.stop(); }}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
     auto run = start_long({});
@@ -532,6 +552,50 @@ TEST(window_without_display, detection_goes_on_without_a_window) {
     EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
     EXPECT_EQ(run.err(), "");
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
+}
+
+// A display server that takes the connection and never answers: a socket that listens
+// on the X port of a display number and accepts nobody.
+struct silent_display {
+    int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string setting;
+    silent_display() {
+        for (int number = 100; number < 1000 && setting.empty(); ++number) {
+            sockaddr_in at = {};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(uint16_t(6000 + number));
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(listening, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listening, 8) == 0)
+                setting = "DISPLAY=127.0.0.1:" + std::to_string(number);
+        }
+    }
+    ~silent_display() { close(listening); }
+};
+
+TEST(window_without_display, one_that_does_not_answer_counts_as_none) {
+    // SDL has started its graphics stack before the display fails to answer (see `window`).
+    setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
+    const struct {
+        const char* name;
+        const char* driver;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"forced", "SELFSIM_DRIVER=window", 1, "SELFSIM_DRIVER=window: дисплей не отвечает 2 с"},
+        {"detected", "SELFSIM_DRIVER=", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fresh_directory();
+        const silent_display silent;
+        ASSERT_NE(silent.setting, "");
+        program run({program_path("gencurve")},
+                    {silent.setting, c.driver, "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
+                    piped(koch_answers), dir);
+        EXPECT_TRUE(exited_with(run.wait_for_exit(30s), c.status)) << run.err();
+        EXPECT_NE(run.err().find(c.err), std::string::npos) << run.err();
+        EXPECT_EQ(fs::exists(dir / "figure" / "x.png"), c.status == 0);
+    }
 }
 
 // The window part, and SDL2 with it, is loaded where a window is tried, and only there.

@@ -68,12 +68,16 @@ x_server::x_server(const char* screen_size) {
     failure_.clear();
 }
 
-x_server::~x_server() {
+x_server::~x_server() { stop(); }
+
+void x_server::stop() {
     if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
 }
 
 std::string x_server::title(window w) const {
@@ -89,7 +93,7 @@ x_server::window x_server::find(const char* program) const {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     window found = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    if (!display_ || !XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
     const std::string name = program;
     for (unsigned i = 0; i < count && !found; ++i) {
         const std::string t = title(children[i]);
@@ -130,5 +134,15 @@ void x_server::ask_to_close(window w) const {
     e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, w, False, NoEventMask, &e);
+    XFlush(display_);
+}
+
+void x_server::destroy(window w) const {
+    XDestroyWindow(display_, w);
+    XFlush(display_);
+}
+
+void x_server::kill_client(window w) const {
+    XKillClient(display_, w);
     XFlush(display_);
 }

@@ -34,6 +34,11 @@ public:
     void resize(window w, unsigned width, unsigned height) const;
     // What a window manager sends when the user clicks the window's close button.
     void ask_to_close(window w) const;
+    // What other programs may do: destroy the window, or end its program's connection
+    // (as xdotool windowclose and windowkill do); or the server ends, its clients' connections with it.
+    void destroy(window w) const;
+    void kill_client(window w) const;
+    void stop();
 
 private:
     std::string failure_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,8 +28,13 @@ char last_written = '\n';
 
 }  // namespace
 
+bool terminal_takes_escapes() {
+    const char* term = std::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
 void clear_text_screen() {
-    if (!isatty(STDOUT_FILENO)) return;
+    if (!isatty(STDOUT_FILENO) || !terminal_takes_escapes()) return;
     std::fputs("\x1b[H\x1b[2J", stdout);
     std::fflush(stdout);
 }

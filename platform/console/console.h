@@ -5,7 +5,10 @@
 // The text console of the dialogue. Texts are in code page 866 (platform/console/codepage.h) and
 // are written in the terminal's encoding: the locale's codeset, UTF-8 for the C locale.
 
-// Clears the terminal and homes the cursor when standard output is one; else nothing.
+// Whether the terminal takes escape sequences: TERM is set and is not "dumb".
+bool terminal_takes_escapes();
+// Clears the terminal and homes the cursor when standard output is one that takes escape
+// sequences; else nothing.
 // The programs' clrscr() does this after the graphics' checks (platform/graphics.h).
 void clear_text_screen();
 // Writes the text to the stream and flushes it. When standard output cannot take it

@@ -19,7 +19,8 @@ public:
     virtual ~display() = default;
     // The figure grew: show it as it is now, with how far it is, if the display's clock
     // says it is time, and handle the display's events. false when the user stops the
-    // drawing (Esc, or the window closed); the display is then only destroyed.
+    // drawing (Esc, or the window closed) or the display is lost; the display is then only
+    // destroyed.
     virtual bool figure_grew(const framebuffer& fb, const drawing_progress& progress) = 0;
     // Shows the finished figure and waits for one key; returns its code.
     virtual int wait_key(const framebuffer& fb) = 0;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "platform/console/codepage.h"
@@ -303,15 +302,14 @@ private:
 }  // namespace
 
 bool terminal_usable(std::string& reason) {
-    const char* term = std::getenv("TERM");
     if (!isatty(STDOUT_FILENO))
         reason = terminal_text(cp866("стандартный вывод не терминал").c_str());
-    else if (!term || !*term)
-        reason = terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
-    else if (std::strcmp(term, "dumb") == 0)
+    else if (terminal_takes_escapes())
+        return true;
+    else if (const char* term = std::getenv("TERM"); term && *term)
         reason = terminal_text(cp866("TERM=dumb: терминал не понимает управляющих последовательностей").c_str());
     else
-        return true;
+        reason = terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
     return false;
 }
 

@@ -12,6 +12,11 @@ struct control_sequence {
 };
 
 constexpr long largest_number = 1 << 20;
+// A character cell of a real terminal is a few dozen pixels; a size outside this range is
+// no answer, and the screen's size in pixels computed from it always fits an int.
+constexpr long largest_cell_side = 1024;
+
+bool is_cell_side(long n) { return n >= 1 && n <= largest_cell_side; }
 
 // Reads the sequence that starts after "ESC [" at `at`; false when it is cut short.
 bool read_sequence(std::string_view bytes, size_t& at, control_sequence& seq) {
@@ -47,7 +52,8 @@ terminal_reply parse_terminal_reply(std::string_view bytes) {
             for (size_t i = 1; i < seq.numbers.size(); ++i) reply.sixel |= seq.numbers[i] == 4;
             break;
         }
-        if (seq.final == 't' && seq.numbers.size() == 3 && seq.numbers[0] == 6) {
+        if (seq.final == 't' && seq.numbers.size() == 3 && seq.numbers[0] == 6 && is_cell_side(seq.numbers[1]) &&
+            is_cell_side(seq.numbers[2])) {
             reply.cell_height = int(seq.numbers[1]);
             reply.cell_width = int(seq.numbers[2]);
         }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -16,8 +18,10 @@
 #include <ctime>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -57,8 +61,10 @@ struct mailbox {
     std::string title;  // UTF-8, as last handed over
     std::deque<int> keys;  // pressed and not yet taken, oldest first
     bool stop = false;  // graphics closes: the window's thread is to end
-    std::atomic<bool> closed = false;  // by the user; the window's thread then ends
+    std::atomic<bool> lost = false;  // the display's connection broke; set before `closed`
+    std::atomic<bool> closed = false;  // by the user, or lost; the window's thread then ends
     std::atomic<bool> escape = false;  // pressed; during the drawing it stops it
+    bool finished = false;  // the window's thread is done with SDL and with this mailbox
     int wake[2] = {-1, -1};  // a byte in it has the window's thread look here
 
     mailbox() {
@@ -85,12 +91,42 @@ struct mailbox {
     }
 };
 
-// The descriptor that the window's events arrive on, -1 where SDL does not tell it.
-int event_descriptor(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-    return ConnectionNumber(info.info.x11.display);
+// The mailbox of the window whose display connection the handlers below watch, and
+// Xlib's XSync.
+mailbox* watched = nullptr;
+int (*x_sync)(Display*, Bool) = nullptr;
+
+// Xlib ends the process when this returns, on the window's thread, whose static
+// destructors would then join that very thread. So the thread stops here for good, and
+// the drawing thread ends the program as for a closed window.
+int on_connection_lost(Display*) {
+    {
+        const std::lock_guard held(watched->lock);
+        watched->lost = true;
+        watched->closed = true;
+        watched->changed.notify_all();
+    }
+    watched->wake_window();
+    for (;;) pause();
+}
+
+// A request about the window after another program destroyed it fails: its DestroyNotify
+// closes the window (take()); Xlib's default would end the process.
+int on_request_failed(Display*, XErrorEvent*) { return 0; }
+
+// On X11, through the Xlib that SDL has loaded.
+void watch_x11_connection(mailbox& box) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    watched = &box;
+    if (auto set = reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(on_connection_lost);
+    if (auto set = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler")))
+        set(on_request_failed);
+    x_sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(xlib, "XSync"));
+    dlclose(xlib);
 }
 
 // Where the events' descriptor is not known, the window looks at its events and the
@@ -111,7 +147,8 @@ std::optional<int> key_code(const SDL_Keysym& key) {
     return key.sym > 0 && key.sym < 128 ? key.sym : 0;
 }
 
-// SDL's video on a desktop; false where there is none.
+// SDL's video on a desktop; false where there is none, with errno set where the system
+// refused what it needs.
 bool start_video() {
     // Ctrl-C must reach the platform's own handler, which ends the program with status 130.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -120,6 +157,7 @@ bool start_video() {
     // video, which shows nothing. Wayland's library complains on stderr where no session
     // names it, so it is tried only where one does. SDL_VIDEODRIVER still overrides this.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    errno = 0;
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
@@ -129,6 +167,9 @@ std::string failure(const char* what, const char* advice) {
 }
 
 std::string no_video() {
+    // Out of descriptors SDL finds no display, for a reason of the system's own.
+    if (errno == EMFILE || errno == ENFILE)
+        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(errno);
     return failure(cp866("нет дисплея, на котором открыть окно").c_str(),
                    cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY").c_str());
 }
@@ -151,6 +192,41 @@ void first_window_size(int width, int height, int& w, int& h) {
     h = std::max(1, int(height * shrink));
 }
 
+// A display server that takes the connection and never answers would hang the program:
+// SDL's video starts on a thread of its own, which the program waits for this long. A
+// display that has not answered by then counts as none for the rest of the run; its
+// thread, stuck, is left to end with the program.
+constexpr auto answer_wait = std::chrono::seconds(2);
+std::atomic<bool> display_silent = false;
+
+std::string silent_reason() {
+    return terminal_text(cp866("дисплей не отвечает 2 с: проверьте DISPLAY").c_str());
+}
+
+// Between a thread that starts SDL's video and the one that waits for it.
+struct answer_watch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    bool abandoned = false;  // no longer waited for: the thread is to leave SDL alone
+
+    // On the starting thread, once SDL_Init has returned; false when abandoned meanwhile.
+    bool answer() {
+        const std::lock_guard held(lock);
+        answered = true;
+        changed.notify_all();
+        return !abandoned;
+    }
+    // On the waiting thread; false, the display silent from now on, after answer_wait.
+    bool wait() {
+        std::unique_lock held(lock);
+        if (changed.wait_for(held, answer_wait, [this] { return answered; })) return true;
+        abandoned = true;
+        display_silent = true;
+        return false;
+    }
+};
+
 // The window itself, on the window's thread from start to end.
 class sdl_window {
 public:
@@ -161,14 +237,25 @@ public:
         if (reduced_) SDL_DestroyTexture(reduced_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        // The failures of requests about a window already destroyed arrive while
+        // on_request_failed still takes them: SDL_Quit gives Xlib's default back.
+        if (x_sync && info_.subsystem == SDL_SYSWM_X11) x_sync(info_.info.x11.display, False);
         SDL_Quit();
     }
     sdl_window(const sdl_window&) = delete;
     sdl_window& operator=(const sdl_window&) = delete;
 
+    // "" when SDL's video has started, else why it has not.
+    std::string connect() {
+        if (!start_video()) return no_video();
+        watch_x11_connection(box_);
+        // Another program may destroy the window: its DestroyNotify comes as a system event.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        return "";
+    }
+
     // "" when the window is open, else why it is not.
     std::string open() {
-        if (!start_video()) return no_video();
         int w, h;
         first_window_size(width_, height_, w, h);
         // Hidden until it has its renderer, which may make the window anew.
@@ -186,7 +273,9 @@ public:
         if (width_ <= largest_texture_width_ && height_ <= largest_texture_height_)
             full_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         SDL_ShowWindow(window_);
-        events_ = event_descriptor(window_);
+        SDL_VERSION(&info_.version);
+        if (!SDL_GetWindowWMInfo(window_, &info_)) info_.subsystem = SDL_SYSWM_UNKNOWN;
+        events_ = info_.subsystem == SDL_SYSWM_X11 ? ConnectionNumber(info_.info.x11.display) : -1;
         frame_.assign(size_t(width_) * size_t(height_), 0);
         present();
         return "";
@@ -234,8 +323,16 @@ private:
             if (event.key.keysym.sym == SDLK_ESCAPE) box_.escape = true;
             if (const auto code = key_code(event.key.keysym)) box_.key(*code);
             break;
+        case SDL_SYSWMEVENT:
+            return !destroyed(*event.syswm.msg);
         }
         return true;
+    }
+
+    bool destroyed(const SDL_SysWMmsg& msg) const {
+        return msg.subsystem == SDL_SYSWM_X11 && info_.subsystem == SDL_SYSWM_X11 &&
+               msg.msg.x11.event.type == DestroyNotify &&
+               msg.msg.x11.event.xdestroywindow.window == info_.info.x11.window;
     }
 
     void close() {
@@ -329,6 +426,7 @@ private:
 
     const int width_, height_;
     mailbox& box_;
+    SDL_SysWMinfo info_ = {};  // what the window is to its window system
     int events_ = -1;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -373,17 +471,29 @@ private:
     std::thread reader_;
 };
 
+// The libraries' own code at exit (the GL library's) would wait for the Xlib lock that
+// the stopped window's thread holds: the program ends with its status without it.
+void end_without_the_libraries(int status, void*) {
+    std::fflush(stdout);
+    _exit(status);
+}
+
 class window_display : public display {
 public:
-    explicit window_display(const framebuffer& fb) { box_.frame.assign(fb.pixels.size(), 0); }
     ~window_display() override {
         if (!thread_.joinable()) return;
-        {
-            const std::lock_guard held(box_.lock);
-            box_.stop = true;
-        }
+        std::unique_lock held(box_.lock);
+        box_.stop = true;
         box_.wake_window();
-        thread_.join();
+        // A thread stopped for good on a lost connection is left to end with the program.
+        box_.changed.wait(held, [this] { return box_.finished || box_.lost; });
+        held.unlock();
+        if (!box_.lost) {
+            thread_.join();
+            return;
+        }
+        thread_.detach();
+        on_exit(end_without_the_libraries, nullptr);
     }
 
     // "" when the window is open, else why it is not.
@@ -391,15 +501,39 @@ public:
         if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
-        thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
-            sdl_window window(w, h, box_);
-            const std::string why_not = window.open();
-            opened.set_value(why_not);
-            if (why_not.empty()) window.run();
-        });
+        try {
+            thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
+                {
+                    sdl_window window(w, h, box_);
+                    std::string why_not = window.connect();
+                    // Abandoned, it opens no window: the program has gone on without one.
+                    const bool waited_for = watch_.answer();
+                    if (waited_for && why_not.empty()) why_not = window.open();
+                    opened.set_value(why_not);
+                    if (waited_for && why_not.empty()) window.run();
+                }
+                const std::lock_guard held(box_.lock);
+                box_.finished = true;
+                box_.changed.notify_all();
+            });
+        } catch (const std::system_error& e) {
+            return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(e.code().value());
+        }
+        if (!watch_.wait()) return silent_reason();
         const std::string why_not = result.get();
-        if (!why_not.empty()) thread_.join();
-        return why_not;
+        if (!why_not.empty()) {
+            thread_.join();
+            return why_not;
+        }
+        // Only now that the window shows it: a figure that no window shows costs no copy.
+        box_.frame.assign(fb.pixels.size(), 0);
+        return "";
+    }
+
+    // The window's thread, waiting on a display that does not answer, keeps its mailbox.
+    bool abandoned() {
+        const std::lock_guard held(watch_.lock);
+        return watch_.abandoned;
     }
 
     bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
@@ -440,22 +574,56 @@ private:
     }
 
     mailbox box_;
+    answer_watch watch_;
     std::thread thread_;
     long next_hand_over_ = 0;
 };
 
+// Kept to the end, never destroyed: its thread may still wake up to it.
+window_display* not_answering = nullptr;
+
 }  // namespace
 
 bool window_reachable(std::string& reason) {
-    const bool reached = start_video();
-    if (!reached) reason = no_video();
-    SDL_Quit();
-    return reached;
+    if (display_silent) {
+        reason = silent_reason();
+        return false;
+    }
+    // The watch outlives a thread that never comes back.
+    const auto watch = std::make_shared<answer_watch>();
+    std::string why_not;
+    try {
+        std::thread([watch, &why_not] {
+            const bool reached = start_video();
+            const std::string reason_found = reached ? "" : no_video();
+            SDL_Quit();
+            const std::lock_guard held(watch->lock);
+            if (watch->abandoned) return;
+            why_not = reason_found;
+            watch->answered = true;
+            watch->changed.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        reason = terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
+        return false;
+    }
+    if (!watch->wait()) {
+        reason = silent_reason();
+        return false;
+    }
+    const std::lock_guard held(watch->lock);
+    reason = why_not;
+    return why_not.empty();
 }
 
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
-    auto shown = std::make_unique<window_display>(fb);
+    if (display_silent) {
+        reason = silent_reason();
+        return nullptr;
+    }
+    auto shown = std::make_unique<window_display>();
     reason = shown->open(fb);
+    if (shown->abandoned()) not_answering = shown.release();
     if (!reason.empty()) return nullptr;
     return shown;
 }

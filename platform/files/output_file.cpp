@@ -1,10 +1,12 @@
 #include "platform/files/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +19,70 @@ namespace {
 // The undo action's context is the temporary's name: unlink is async-signal-safe.
 void remove_temporary(const void* name) { unlink(static_cast<const char*>(name)); }
 
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where the path's symbolic links lead, the last one's target possibly missing; false
+// with errno on a loop or an unreadable link.
+bool follow_links(std::string& path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::vector<char> text(PATH_MAX);
+        const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+        if (n < 0 || size_t(n) == text.size()) return false;
+        const std::string to(text.data(), size_t(n));
+        path = to[0] == '/' ? to : folder_of(path) + "/" + to;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The permissions of the file replaced, else those of any new file.
+mode_t mode_for(const std::string& target) {
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// No signal's undo runs while the file is being named, so none sees it half-named.
+struct signals_held {
+    sigset_t old;
+    signals_held() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Gives the unnamed file `fd` the name `target`, replacing what is there: a new name is
+// linked directly; over an existing file, a short name of its own in the folder is linked
+// and renamed over it, so that a target of any length the file system takes works.
+bool name_unnamed(int fd, const std::string& target) {
+    const std::string from = "/proc/self/fd/" + std::to_string(fd);
+    const signals_held held;
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+    for (int attempt = 0;; ++attempt) {
+        const std::string link =
+            folder_of(target) + "/.selfsim-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (std::rename(link.c_str(), target.c_str()) == 0) return true;
+        const int error = errno;
+        unlink(link.c_str());
+        errno = error;
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string cannot_write(const std::string& path, int error) {
@@ -24,26 +90,38 @@ std::string cannot_write(const std::string& path, int error) {
 }
 
 bool output_file::open(const std::string& path, std::string& reason) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::string target = path;
+    if (!follow_links(target)) {
+        reason = cannot_write(path, errno);
+        return false;
+    }
+    if (struct stat st; stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         reason = cannot_write(path, EISDIR);
         return false;
     }
-    std::vector<char> name(path.begin(), path.end());
-    for (const char c : std::string_view(".XXXXXX")) name.push_back(c);
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    const mode_t mode = mode_for(target);
+    // Linking an unnamed file needs /proc; a file system without unnamed files refuses O_TMPFILE.
+    int fd = access("/proc/self/fd", X_OK) == 0
+                 ? ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
+                 : (errno = EOPNOTSUPP, -1);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::vector<char> name(target.begin(), target.end());
+        for (const char c : std::string_view(".XXXXXX")) name.push_back(c);
+        name.push_back('\0');
+        fd = mkstemp(name.data());
+        if (fd >= 0) {
+            temporary_ = name.data();
+            push_undo(remove_temporary, temporary_.c_str());
+        }
+    }
     if (fd < 0) {
         reason = cannot_write(path, errno);
         return false;
     }
     path_ = path;
-    temporary_ = name.data();
-    push_undo(remove_temporary, temporary_.c_str());
-    // mkstemp makes the file private; the figure gets the permissions of any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    target_ = target;
+    // The umask would take bits from a replaced file's permissions, and mkstemp makes the file private.
+    fchmod(fd, mode);
     stream_ = fdopen(fd, "wb");
     if (!stream_) {
         reason = cannot_write(path, errno);
@@ -57,30 +135,36 @@ bool output_file::open(const std::string& path, std::string& reason) {
 bool output_file::commit(std::string& reason) {
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const int write_error = errno;
+    // The unnamed file lives while a descriptor does: one is kept to name it by.
+    const int kept = temporary_.empty() ? fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 0) : -1;
     const bool closed = std::fclose(stream_) == 0;
+    const int close_error = errno;
     stream_ = nullptr;
-    if (!written || !closed) {
-        reason = cannot_write(path_, written ? errno : write_error);
+    bool named = false;
+    if (written && closed)
+        named = temporary_.empty() ? kept >= 0 && name_unnamed(kept, target_)
+                                   : std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    const int name_error = errno;
+    if (kept >= 0) close(kept);
+    if (!named) {
+        reason = cannot_write(path_, !written ? write_error : !closed ? close_error : name_error);
         discard();
         return false;
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        reason = cannot_write(path_, errno);
-        discard();
-        return false;
-    }
-    pop_undo(remove_temporary, temporary_.c_str());
+    if (!temporary_.empty()) pop_undo(remove_temporary, temporary_.c_str());
     temporary_.clear();
     path_.clear();
+    target_.clear();
     return true;
 }
 
 void output_file::discard() {
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
+    path_.clear();
+    target_.clear();
     if (temporary_.empty()) return;
     remove_temporary(temporary_.c_str());
     pop_undo(remove_temporary, temporary_.c_str());
     temporary_.clear();
-    path_.clear();
 }
