@@ -500,7 +500,8 @@ TEST(terminal_screen, a_long_drawing_without_a_screen_tells_its_progress_on_stan
         EXPECT_LE(drawn, total);
         EXPECT_EQ(std::atoi(line.c_str() + total_at + of.size()), std::min(99, int(100 * drawn / total)));
         EXPECT_NE(line.find("%), прошло "), std::string::npos);
-        EXPECT_NE(line.find(" с, осталось около "), std::string::npos);
+        EXPECT_TRUE(line.find(" с, осталось около ") != std::string::npos ||
+                    line.ends_with(" с, осталось меньше секунды"));
         before = drawn;
     }
     EXPECT_GT(shown, 0) << run.output;
