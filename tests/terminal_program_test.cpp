@@ -531,8 +531,8 @@ TEST(terminal_screen, the_last_row_tells_the_lines_drawn_and_esc_stops_the_drawi
     pane.press("Escape");
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
         << joined(pane.screen());
-    EXPECT_NE(joined(pane.screen()).find("Коэффициент размера (1.0 - нормальный размер):|\nРисование остановлено до "
-                                         "конца: файл " + png + " не записан.|\nexit status 1|"),
+    EXPECT_NE(joined(pane.screen()).find("Коэффициент размера (1.0 - нормальный размер):|\nРисование прервано: "
+                                         "файл " + png + " не записан.|\nexit status 1|"),
               std::string::npos)
         << joined(pane.screen());
     EXPECT_EQ(pane.format("#{alternate_on}"), "0");
