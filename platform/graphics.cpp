@@ -94,7 +94,7 @@ void release() {
 [[noreturn]] void stop_drawing() {
     graphics.shown_on.reset();
     if (!graphics.file_pending) end_program(0);
-    const std::string told = terminal_text(cp866("Рисование остановлено до конца: файл ").c_str()) +
+    const std::string told = terminal_text(cp866("Рисование прервано: файл ").c_str()) +
                              graphics.settings.output_path + terminal_text(cp866(" не записан.\n").c_str());
     std::fputs(told.c_str(), stderr);
     end_program(1);

@@ -515,7 +515,8 @@ TEST(terminal_screen, a_long_drawing_without_a_screen_tells_its_progress_on_stan
         EXPECT_LE(drawn, total);
         EXPECT_EQ(std::atoi(line.c_str() + total_at + of.size()), std::min(99, int(100 * drawn / total)));
         EXPECT_NE(line.find("%), прошло "), std::string::npos);
-        EXPECT_NE(line.find(" с, осталось около "), std::string::npos);
+        EXPECT_TRUE(line.find(" с, осталось около ") != std::string::npos ||
+                    line.ends_with(" с, осталось меньше секунды"));
         before = drawn;
     }
     EXPECT_GT(shown, 0) << run.output;
@@ -546,8 +547,8 @@ TEST(terminal_screen, the_last_row_tells_the_lines_drawn_and_esc_stops_the_drawi
     pane.press("Escape");
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
         << joined(pane.screen());
-    EXPECT_NE(joined(pane.screen()).find("Коэффициент размера (1.0 - нормальный размер):|\nРисование остановлено до "
-                                         "конца: файл " + png + " не записан.|\nexit status 1|"),
+    EXPECT_NE(joined(pane.screen()).find("Коэффициент размера (1.0 - нормальный размер):|\nРисование прервано: "
+                                         "файл " + png + " не записан.|\nexit status 1|"),
               std::string::npos)
         << joined(pane.screen());
     EXPECT_EQ(pane.format("#{alternate_on}"), "0");
