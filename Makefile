@@ -7,7 +7,7 @@ CROSS := build-arm64
 THREAD_SANITIZED := build-tsan
 JOBS := $(shell nproc)
 
-.PHONY: build run test test-cross bench clean
+.PHONY: build run test test-cross cross bench clean
 
 build:
 	scripts/bootstrap build
@@ -24,9 +24,11 @@ PREFIX := /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-package: build
+# ARCH=arm64 makes the arm64 .deb from the cross build instead.
+ARCH :=
+package: $(if $(filter arm64,$(ARCH)),cross,build)
 	scripts/bootstrap package
-	cd $(BUILD) && cpack
+	cd $(if $(filter arm64,$(ARCH)),$(CROSS),$(BUILD)) && cpack
 
 images: build
 	for program in gencurve sqcurve triangle; do \
@@ -55,12 +57,17 @@ test:
 	$(MAKE) test-cross
 
 # The programs built for arm64, a CPU without the x87, run under user-mode emulation: the
-# README's figures, edge cases and 50 random figures as SVG, byte for byte as on x86-64.
-test-cross: build
+# README's figures, edge cases and 50 random figures as SVG, byte for byte as on x86-64;
+# and the arm64 .deb, checked by lintian.
+test-cross: build cross
+	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
+	$(MAKE) package ARCH=arm64
+	lintian --fail-on error $(CROSS)/selfsim_*_arm64.deb
+
+cross:
 	scripts/bootstrap cross
 	cmake -S . -B $(CROSS) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DSELFSIM_WERROR=ON
-	cmake --build $(CROSS) -j $(JOBS) --target gencurve sqcurve triangle
-	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
+	cmake --build $(CROSS) -j $(JOBS)
 
 # A build of its own, so that the test build needs none of the bench's packages.
 bench:

@@ -49,7 +49,7 @@ void braille(const framebuffer& fb, int columns, int rows) {
     report("braille " + size_of(fb) + " in " + std::to_string(columns) + "x" + std::to_string(rows) + " cells", [&] {
         out.clear();
         const dot_grid grid = fit_dots(fb, columns, rows);
-        for (int r = 0; r < rows; ++r) append_row(out, grid, r, cell_glyphs::braille);
+        for (int r = 0; r < grid.rows; ++r) append_row(out, grid, r, cell_glyphs::braille);
         return out.size();
     });
 }

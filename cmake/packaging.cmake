@@ -74,6 +74,10 @@ terminal, or saved as PNG or SVG.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The architecture is the one built for: dpkg's own, or arm64 from the cross toolchain.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_STRIP_FILES ON)
 # Depends: the packages of the libraries the programs and the window part link, from
 # dpkg-shlibdeps; so SDL2's stays there, loaded only with the part, and the package

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/blocking_streams.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
@@ -21,6 +22,7 @@
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
+#include "platform/out_of_memory.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/settings.h"
@@ -92,7 +94,7 @@ void release() {
 [[noreturn]] void stop_drawing() {
     graphics.shown_on.reset();
     if (!graphics.file_pending) end_program(0);
-    const std::string told = terminal_text(cp866("Рисование остановлено до конца: файл ").c_str()) +
+    const std::string told = terminal_text(cp866("Рисование прервано: файл ").c_str()) +
                              graphics.settings.output_path + terminal_text(cp866(" не записан.\n").c_str());
     std::fputs(told.c_str(), stderr);
     end_program(1);
@@ -173,6 +175,8 @@ std::string start_refusal() {
 }  // namespace
 
 void clrscr() {
+    end_program_when_memory_runs_out();
+    make_streams_blocking();
     if (const std::string refusal = start_refusal(); !refusal.empty()) {
         console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
         std::fprintf(stderr, "%s\n", refusal.c_str());
@@ -193,6 +197,7 @@ void detectgraph(int16_t* driver, int16_t* mode) {
 }
 
 void initgraph(int16_t* driver, int16_t* mode, const char*) {
+    end_program_when_memory_runs_out();
     if (*driver == DETECT) detectgraph(driver, mode);
     if (*driver != builtin_driver) {
         if (graphics.result == graphics_ok)

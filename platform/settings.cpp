@@ -11,9 +11,11 @@ namespace {
 constexpr int largest_side = 32767;
 constexpr int smallest_side = 2;
 
+// The suffix contains no '/': it is judged on the last component of a path, which may be
+// the suffix alone (".png", a hidden file's name).
 bool ends_with(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
-    return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
 bool parse_side(const char*& p, int& value) {

@@ -150,11 +150,18 @@ float around(operands& o, x87 v) {
     return where == 0 ? float(v) : std::nextafter(float(v), where == 1 ? INFINITY : -INFINITY);
 }
 
+// The sums of two floats, unchecked in doubles; half the sets aimed, b chosen so that a + b
+// comes near half a unit of a off a, or right on it.
 TEST(extended_precision, sums_of_two_floats_in_doubles_are_the_x87s) {
     operands o(1);
     for (int i = 0; i < sets; ++i) {
         o.new_set();
-        const float a = o.real(), b = o.real();
+        float a = o.real(), b = o.real();
+        if (o.chance(50)) {
+            x87 near;
+            a = o.aim(near);
+            b = float(near - a);
+        }
         ASSERT_TRUE(same(in_doubles::rounded_sum(a, b), as_float(x87(a) + b))) << a << " + " << b;
         ASSERT_TRUE(same(in_doubles::rounded_difference(a, b), as_float(x87(a) - b))) << a << " - " << b;
         ASSERT_TRUE(same(in_doubles::rounded_half_sum(a, b), as_float((x87(a) + b) / 2.0f))) << a << ", " << b;

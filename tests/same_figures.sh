@@ -47,10 +47,17 @@ draw gencurve 32767x3 '4\n3\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n'
 draw gencurve 2x2 '4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n'
 draw gencurve 640x480 '100\n2\n2\n0.4 0.2\n0.6 -0.2\n1e30\n'
 draw gencurve 640x480 '5\n1\n1\n0.5 0.5\n1e-30\n'
+# The largest polygon: 32767 angles, their cosines and sines from each CPU's own library.
+draw gencurve 2000x2000 '32767\n0\n0\n1.0\n'
+draw gencurve 1024x768 '4\n7\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n'
+draw gencurve 640x480 '3\n9\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n'
+draw gencurve 640x480 '0\n500\n0\n1.0\n'
 draw sqcurve 640x480 '2\n0\n'
 draw sqcurve 640x480 '1\n0.5\n'
 draw sqcurve 301x203 '4\n-0.5\n'
+draw sqcurve 1000x1000 '7\n0.3\n'
 draw triangle 7x1001 '6\n'
+draw triangle 1600x1200 '9\n'
 
 for ((i = 0; i < count; ++i)); do
     case $((i % 3)) in

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/console/codepage.h"
@@ -22,6 +23,23 @@ TEST(parse_size, takes_w_x_h_within_16_bit_coordinates) {
             EXPECT_EQ(h, c.h);
         }
     }
+}
+
+// The format is the extension of the file's name, which may be the whole name.
+TEST(read_settings, takes_the_format_from_the_names_extension) {
+    const struct { const char* output; output_format format; bool refused; } cases[] = {
+        {".png", output_format::png, false},   {"./.png", output_format::png, false},
+        {"a/.svg", output_format::svg, false}, {"figure.PNG", output_format::png, false},
+        {"png", output_format::none, true},    {"a.png/", output_format::none, true},
+        {"a.png.txt", output_format::none, true},
+    };
+    for (const auto& c : cases) {
+        setenv("SELFSIM_OUTPUT", c.output, 1);
+        const platform_settings s = read_settings();
+        EXPECT_EQ(s.format, c.format) << c.output;
+        EXPECT_EQ(!s.error.empty(), c.refused) << c.output << ": " << s.error;
+    }
+    unsetenv("SELFSIM_OUTPUT");
 }
 
 TEST(codepage, literals_become_code_page_866_at_compile_time) {

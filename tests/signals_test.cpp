@@ -122,6 +122,18 @@ public:
         return status_;
     }
 
+    // Whether the program ends within `ms`, while nobody reads the terminal.
+    bool ends_unread_within(int ms) {
+        for (const long end = now_ms() + ms; now_ms() < end; usleep(5000)) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) != pid_) continue;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            signalled = WIFSIGNALED(status);
+            return true;
+        }
+        return false;
+    }
+
     struct termios mode() const {
         struct termios now;
         tcgetattr(slave_, &now);
@@ -233,6 +245,32 @@ TEST(signals, end_the_program_by_the_signal_and_give_the_terminal_back) {
             EXPECT_TRUE(same_mode(t.mode(), t.before)) << "the terminal was left in another mode";
             expect_screen_given_back(t.output);
             EXPECT_EQ(files_in(folder), p.figure_written ? std::vector<std::string>{"figure.png"} : std::vector<std::string>{});
+        }
+    }
+}
+
+// A terminal that takes no more output (Ctrl-S typed, or nobody reading it) holds no
+// signal up: the program ends by it within a second, the terminal's mode given back, and
+// what leaves the alternate screen reaches the terminal once it takes output again.
+TEST(signals, end_the_program_within_a_second_on_a_terminal_that_takes_no_output) {
+    const struct { const char* name; const char* typed; } stalls[] = {{"output_stopped_by_ctrl_s", "\x13"},
+                                                                       {"nobody_reads", ""}};
+    for (const auto& stall : stalls) {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(stall.name) + ", signal " + std::to_string(sig));
+            const std::string folder = scratch_folder();
+            on_a_terminal t("gencurve", {"SELFSIM_THREADS=1", "SELFSIM_OUTPUT=" + folder + "/figure.png"});
+            t.type(long_figure);
+            ASSERT_TRUE(t.read_until([&] { return t.output.find("\x1b[?1049h") != std::string::npos; })) << t.output;
+            t.type(stall.typed);
+            // Unread, the growing picture fills the terminal's buffer.
+            usleep(2500 * 1000);
+            t.send(sig);
+            EXPECT_TRUE(t.ends_unread_within(1000));
+            EXPECT_EQ(t.status(), 128 + sig);
+            EXPECT_TRUE(same_mode(t.mode(), t.before)) << "the terminal was left in another mode";
+            EXPECT_TRUE(t.output.ends_with("\x1b[?25h\x1b[?1049l")) << t.output.substr(t.output.size() - 200);
+            EXPECT_EQ(files_in(folder), std::vector<std::string>{});
         }
     }
 }

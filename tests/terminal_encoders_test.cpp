@@ -24,10 +24,16 @@ framebuffer from_art(const std::vector<std::string>& art) {
     return fb;
 }
 
+// The screen's rows, the picture at its place among spaces.
 std::vector<std::string> rows_of(const framebuffer& fb, int columns, int rows, cell_glyphs glyphs) {
     const dot_grid grid = fit_dots(fb, columns, rows);
-    std::vector<std::string> text(size_t(grid.rows));
-    for (int r = 0; r < grid.rows; ++r) append_row(text[size_t(r)], grid, r, glyphs);
+    std::vector<std::string> text(size_t(rows), std::string(size_t(columns), ' '));
+    for (int r = 0; r < grid.rows; ++r) {
+        std::string row;
+        append_row(row, grid, r, glyphs);
+        std::string& line = text[size_t(grid.top + r)];
+        line = line.substr(0, size_t(grid.left)) + row + std::string(size_t(columns - grid.left - grid.columns), ' ');
+    }
     return text;
 }
 
@@ -48,7 +54,8 @@ TEST(braille_encoder, dots_light_where_any_pixel_under_them_is_lit) {
         {"halved_and_centred", f_art, 5, 1, {" \u2817\u2844  "}, {" :.  "}},
         // 2/3 dot a pixel: pixel 1 lies under both dots of the row, pixel row 0 under dot row 0 only.
         {"pixel_across_two_dots", {".w.", "..."}, 1, 1, {"\u2809"}, {"'"}},
-        {"enlarged", {".w", ".."}, 4, 2, {"  \u28ff\u28ff", "    "}, {"  ::", "    "}},
+        // Never more dots than pixels: one dot a pixel however large the screen.
+        {"never_finer_than_the_pixels", {".w", ".."}, 4, 2, {" \u2808  ", "    "}, {" '  ", "    "}},
     };
     for (const auto& c : cases) {
         const framebuffer fb = from_art(c.art);
@@ -68,6 +75,7 @@ TEST(braille_encoder, the_picture_is_as_large_as_fits_and_centred) {
         {640, 480, 40, 40, 0, 12, 40, 15, 0xff},    // width bound: 80 x 60 dots
         {1920, 1080, 120, 40, 0, 3, 120, 34, 0x3f},  // 135 dots down: the last row of cells 3 dots high
         {2, 32767, 3, 2, 1, 0, 1, 2, 0x47},         // 1 dot across, the left half of a cell
+        {640, 480, 2000, 1000, 840, 440, 320, 120, 0xff},  // one dot a pixel on a screen of more
     };
     for (const auto& c : cases) {
         framebuffer fb(c.width, c.height);
@@ -77,8 +85,8 @@ TEST(braille_encoder, the_picture_is_as_large_as_fits_and_centred) {
         for (int r = 0; r < grid.rows; ++r)
             for (int col = 0; col < grid.columns; ++col)
                 if (grid.at(col, r)) {
-                    left = std::min(left, col), right = std::max(right, col);
-                    top = std::min(top, r), bottom = std::max(bottom, r);
+                    left = std::min(left, grid.left + col), right = std::max(right, grid.left + col);
+                    top = std::min(top, grid.top + r), bottom = std::max(bottom, grid.top + r);
                 }
         const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " in " +
                                  std::to_string(c.columns) + "x" + std::to_string(c.rows);
@@ -86,7 +94,10 @@ TEST(braille_encoder, the_picture_is_as_large_as_fits_and_centred) {
         EXPECT_EQ(top, c.top) << name;
         EXPECT_EQ(right - left + 1, c.picture_columns) << name;
         EXPECT_EQ(bottom - top + 1, c.picture_rows) << name;
-        EXPECT_EQ(grid.at(left, bottom), c.bottom_cells) << name;
+        EXPECT_EQ(grid.at(left - grid.left, bottom - grid.top), c.bottom_cells) << name;
+        // The grid holds the picture alone, whatever the screen's size.
+        EXPECT_EQ(grid.columns, c.picture_columns) << name;
+        EXPECT_EQ(grid.rows, c.picture_rows) << name;
     }
 }
 

@@ -181,7 +181,16 @@ framebuffer figure_of(const dialogue& d) {
 std::vector<std::string> braille_rows(const framebuffer& figure, int columns, int rows) {
     const dot_grid grid = fit_dots(figure, columns, rows);
     std::vector<std::string> lines(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) append_row(lines[size_t(r)], grid, r, cell_glyphs::braille);
+    for (int r = 0; r < rows; ++r) {
+        std::string& line = lines[size_t(r)];
+        if (r < grid.top || r >= grid.top + grid.rows) {
+            line.assign(size_t(columns), ' ');
+            continue;
+        }
+        line.assign(size_t(grid.left), ' ');
+        append_row(line, grid, r - grid.top, cell_glyphs::braille);
+        line.append(size_t(columns - grid.left - grid.columns), ' ');
+    }
     return lines;
 }
 
@@ -357,6 +366,8 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 10, 40},
         // A cell size no terminal has is no answer: braille, and no overflow in the sizes.
         {"cell_size_out_of_range", 1000, 30, 0, 0, "\x1b[6;9999999;9999999t\x1b[?62;4c", 0, 0, 0},
+        // The largest terminal: the picture no finer than the figure, its output as small.
+        {"largest_terminal", 65535, 65535, 0, 0, "\x1b[?62;4c", 0, 0, 0},
     };
     const framebuffer figure = figure_of(gencurve);
     for (const auto& c : cases) {
@@ -368,10 +379,14 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         ASSERT_NE(picture, std::string::npos);
         if (c.factor == 0) {
             EXPECT_EQ(run.output.find("\x1bP", picture), std::string::npos);
-            const std::vector<std::string> rows = braille_rows(figure, c.columns, c.rows);
-            for (size_t r = 0; r < rows.size(); ++r)
-                EXPECT_NE(run.output.find("\x1b[" + std::to_string(r + 1) + ";1H" + rows[r], picture), std::string::npos)
-                    << "row " << r;
+            // The picture's rows alone, each at its place: nothing for the screen around it.
+            const dot_grid grid = fit_dots(figure, c.columns, c.rows);
+            for (int r = 0; r < grid.rows; ++r) {
+                std::string row = "\x1b[" + std::to_string(grid.top + r + 1) + ";" + std::to_string(grid.left + 1) + "H";
+                append_row(row, grid, r, cell_glyphs::braille);
+                EXPECT_NE(run.output.find(row, picture), std::string::npos) << "row " << r;
+            }
+            EXPECT_LT(run.output.size(), size_t(1) << 20);
             continue;
         }
         const std::string start = "\x1b[" + std::to_string(c.row + 1) + ";" + std::to_string(c.column + 1) + "H\x1bP";
@@ -500,7 +515,8 @@ TEST(terminal_screen, a_long_drawing_without_a_screen_tells_its_progress_on_stan
         EXPECT_LE(drawn, total);
         EXPECT_EQ(std::atoi(line.c_str() + total_at + of.size()), std::min(99, int(100 * drawn / total)));
         EXPECT_NE(line.find("%), прошло "), std::string::npos);
-        EXPECT_NE(line.find(" с, осталось около "), std::string::npos);
+        EXPECT_TRUE(line.find(" с, осталось около ") != std::string::npos ||
+                    line.ends_with(" с, осталось меньше секунды"));
         before = drawn;
     }
     EXPECT_GT(shown, 0) << run.output;
@@ -531,8 +547,8 @@ TEST(terminal_screen, the_last_row_tells_the_lines_drawn_and_esc_stops_the_drawi
     pane.press("Escape");
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
         << joined(pane.screen());
-    EXPECT_NE(joined(pane.screen()).find("Коэффициент размера (1.0 - нормальный размер):|\nРисование остановлено до "
-                                         "конца: файл " + png + " не записан.|\nexit status 1|"),
+    EXPECT_NE(joined(pane.screen()).find("Коэффициент размера (1.0 - нормальный размер):|\nРисование прервано: "
+                                         "файл " + png + " не записан.|\nexit status 1|"),
               std::string::npos)
         << joined(pane.screen());
     EXPECT_EQ(pane.format("#{alternate_on}"), "0");

@@ -174,9 +174,11 @@ std::string same_picture(const rgb_image& written, const rgb_image& frame) {
     return difference(written, frame, 1, frame.width, frame.height);
 }
 
+// A folder named after the test and this process, so that runs of the tests side by side
+// (other builds, other clones) never share one; the fixture's stays only after a failure.
 fs::path fresh_directory() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(getpid());
     for (char& c : name)
         if (c == '/') c = '_';
     const fs::path dir = fs::path(testing::TempDir()) / "window_test" / name;
@@ -200,6 +202,9 @@ protected:
         if (!x.installed()) GTEST_SKIP() << x.failure();
         ASSERT_EQ(x.failure(), "");
         dir = fresh_directory();
+    }
+    void TearDown() override {
+        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
     }
 
     fs::path figure(const char* name) const { return dir / "figure" / name; }
@@ -359,7 +364,7 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     // A drawing stopped by the user or by the display lost says so when it leaves a file
     // unwritten: a script learns that it did not get the file it asked for.
     if (GetParam().status == 1) {
-        EXPECT_NE(run->err().find("Рисование остановлено до конца: файл "), std::string::npos) << run->err();
+        EXPECT_NE(run->err().find("Рисование прервано: файл "), std::string::npos) << run->err();
     } else if (GetParam().status == 0) {
         EXPECT_EQ(run->err(), "");
     }

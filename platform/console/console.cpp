@@ -83,6 +83,8 @@ std::string error_text(int error) {
         return terminal_text(cp866("открыто слишком много файлов").c_str());
     case ENAMETOOLONG:
         return terminal_text(cp866("слишком длинное имя файла").c_str());
+    case ENOMEM:
+        return terminal_text(cp866("не хватает памяти").c_str());
     case EIO:
         return terminal_text(cp866("ошибка ввода-вывода").c_str());
     default:

@@ -31,16 +31,18 @@ std::vector<pixel_span> spans(int dots, int64_t numerator, int64_t denominator, 
 }  // namespace
 
 dot_grid fit_dots(const framebuffer& fb, int columns, int rows) {
-    dot_grid grid{columns, rows, std::vector<uint8_t>(size_t(columns) * size_t(rows), 0)};
     const int64_t room_x = int64_t(columns) * dots_across, room_y = int64_t(rows) * dots_down;
-    // Dots a pixel, numerator / denominator: the smaller of the two axes' ratios.
+    // Dots a pixel, numerator / denominator: the smaller of the two axes' ratios, and 1 at most.
     const bool width_bound = room_x * fb.height <= room_y * fb.width;
-    const int64_t numerator = width_bound ? room_x : room_y;
-    const int64_t denominator = width_bound ? fb.width : fb.height;
+    int64_t numerator = width_bound ? room_x : room_y;
+    int64_t denominator = width_bound ? fb.width : fb.height;
+    if (numerator > denominator) numerator = denominator = 1;
     const int dots_x = int(std::min(room_x, (fb.width * numerator + denominator - 1) / denominator));
     const int dots_y = int(std::min(room_y, (fb.height * numerator + denominator - 1) / denominator));
-    const int left = (columns - (dots_x + dots_across - 1) / dots_across) / 2;
-    const int top = (rows - (dots_y + dots_down - 1) / dots_down) / 2;
+    const int picture_columns = (dots_x + dots_across - 1) / dots_across;
+    const int picture_rows = (dots_y + dots_down - 1) / dots_down;
+    dot_grid grid{(columns - picture_columns) / 2, (rows - picture_rows) / 2, picture_columns, picture_rows,
+                  std::vector<uint8_t>(size_t(picture_columns) * size_t(picture_rows), 0)};
 
     const std::vector<pixel_span> xs = spans(dots_x, numerator, denominator, fb.width);
     const std::vector<pixel_span> ys = spans(dots_y, numerator, denominator, fb.height);
@@ -50,7 +52,7 @@ dot_grid fit_dots(const framebuffer& fb, int columns, int rows) {
         for (int y = ys[size_t(j)].first; y <= ys[size_t(j)].last; ++y) {
             for (size_t x = 0; x < lit.size(); ++x) lit[x] |= fb.at(int(x), y);
         }
-        uint8_t* cells = &grid.cells[size_t(top + j / dots_down) * size_t(columns) + size_t(left)];
+        uint8_t* cells = &grid.cells[size_t(j / dots_down) * size_t(picture_columns)];
         for (int i = 0; i < dots_x; ++i) {
             const auto from = lit.begin() + xs[size_t(i)].first, to = lit.begin() + xs[size_t(i)].last + 1;
             if (std::any_of(from, to, [](uint8_t colour) { return colour != 0; }))

@@ -88,8 +88,11 @@ void progress_line::update(const drawing_progress& p, int64_t bytes_written) {
     text += cp866(", прошло ").c_str();
     text += duration(elapsed);
     if (p.lines_total > 0 && p.lines_drawn > 0) {
-        text += cp866(", осталось около ").c_str();
-        text += duration(elapsed * std::max(0.0, p.lines_total - p.lines_drawn) / p.lines_drawn);
+        const double left = elapsed * std::max(0.0, p.lines_total - p.lines_drawn) / p.lines_drawn;
+        if (left < 0.5)
+            text += cp866(", осталось меньше секунды").c_str();
+        else
+            text += cp866(", осталось около ").c_str() + duration(left);
     }
     if (bytes_written >= 0) {
         text += cp866(", записано ").c_str();

@@ -10,18 +10,29 @@ constexpr int band_height = 6;
 // A run of one sixel this long or longer is written as "!count" and the sixel.
 constexpr int shortest_repeat = 4;
 
+// The picture to encode: at factor 1 the framebuffer itself, which costs no copy as
+// large as the framebuffer.
 struct scaled_image {
+    const framebuffer& fb;
     int width, height;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixels;  // width * height, row after row; empty at factor 1
+    mutable std::vector<uint8_t> row_read;  // at factor 1, the row last read from the framebuffer
+
+    // Row y, width pixels.
+    const uint8_t* row(int y) const {
+        if (!pixels.empty()) return &pixels[size_t(y) * size_t(width)];
+        copy_pixels(fb, size_t(y) * size_t(width), size_t(width), row_read.data());
+        return row_read.data();
+    }
 };
 
 scaled_image scale_down(const framebuffer& fb, int factor) {
-    scaled_image image{(fb.width + factor - 1) / factor, (fb.height + factor - 1) / factor, {}};
-    image.pixels.assign(size_t(image.width) * size_t(image.height), 0);
+    scaled_image image{fb, (fb.width + factor - 1) / factor, (fb.height + factor - 1) / factor, {}, {}};
     if (factor == 1) {
-        copy_pixels(fb, 0, image.pixels.size(), image.pixels.data());
+        image.row_read.resize(size_t(fb.width));
         return image;
     }
+    image.pixels.assign(size_t(image.width) * size_t(image.height), 0);
     for (int y = 0; y < fb.height; ++y) {
         uint8_t* row = &image.pixels[size_t(y / factor) * size_t(image.width)];
         for (int x = 0; x < fb.width; ++x) row[x / factor] = std::max(row[x / factor], fb.at(x, y));
@@ -72,7 +83,10 @@ void append_sixel(std::string& out, const framebuffer& fb, int factor) {
     out += ';';
     append_number(out, image.height);
     bool used[palette_size] = {};
-    for (const uint8_t colour : image.pixels) used[colour] = true;
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.row(y);
+        for (int x = 0; x < image.width; ++x) used[row[x]] = true;
+    }
     for (int c = 0; c < palette_size; ++c) {
         if (!used[c]) continue;
         out += '#';
@@ -90,7 +104,7 @@ void append_sixel(std::string& out, const framebuffer& fb, int factor) {
         if (top > 0) out += '-';
         bool in_band[palette_size] = {};
         for (int k = 0; k < band_height && top + k < image.height; ++k) {
-            const uint8_t* row = &image.pixels[size_t(top + k) * size_t(image.width)];
+            const uint8_t* row = image.row(top + k);
             for (int x = 0; x < image.width; ++x) {
                 bits[size_t(row[x]) * size_t(image.width) + size_t(x)] |= uint8_t(1 << k);
                 in_band[row[x]] = true;

@@ -21,6 +21,7 @@
 #include "platform/display/progress.h"
 #include "platform/display/sixel_encoder.h"
 #include "platform/display/terminal_reply.h"
+#include "platform/display/terminal_output.h"
 #include "platform/undo_on_exit.h"
 
 namespace {
@@ -43,17 +44,7 @@ constexpr std::string_view enter_screen = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
 constexpr std::string_view leave_screen = "\x1b[?25h\x1b[?1049l";
 constexpr std::string_view clear_screen = "\x1b[2J";
 
-// Async-signal-safe, for the undo action too.
-void write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(size_t(n));
-    }
-}
-
-void leave_alternate_screen(const void* = nullptr) { write_all(leave_screen); }
+void leave_alternate_screen(const void* = nullptr) { write_to_terminal_at_the_end(leave_screen); }
 
 volatile sig_atomic_t resized = 0;
 
@@ -80,7 +71,7 @@ void on_suspend(int) {
     raise(SIGTSTP);  // stopped here until SIGCONT
     sigaction(SIGTSTP, &ours, nullptr);
     tcsetattr(suspended_fd, TCSANOW, &raw_mode);
-    write_all(enter_screen);
+    write_to_terminal(enter_screen);
     continued = 1;
     errno = saved_errno;
 }
@@ -114,7 +105,7 @@ long now_ms() {
 
 // The reply, and in `typed` the keys typed meanwhile.
 terminal_reply ask_terminal(int input, std::string& typed) {
-    write_all(terminal_queries);
+    write_to_terminal(terminal_queries);
     std::string received;
     terminal_reply reply;
     const long deadline = now_ms() + reply_wait_ms;
@@ -154,8 +145,9 @@ public:
         struct sigaction sa = {};
         sa.sa_handler = on_resize;
         sigaction(SIGWINCH, &sa, &old_resize_);
+        open_terminal_output();
         push_undo(leave_alternate_screen);
-        write_all(enter_screen);
+        write_to_terminal(enter_screen);
         if (raw_->active()) {
             reply_ = ask_terminal(input_, typed_);
             struct sigaction suspend = {};
@@ -168,6 +160,7 @@ public:
         if (raw_->active()) sigaction(SIGTSTP, &old_suspend_, nullptr);
         leave_alternate_screen();
         pop_undo(leave_alternate_screen);
+        close_terminal_output();
         sigaction(SIGWINCH, &old_resize_, nullptr);
         sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
         raw_.reset();
@@ -181,6 +174,8 @@ public:
             if (escape_typed()) return false;
         }
         if (!continued && (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_gap_ms_)) return true;
+        // A terminal that takes nothing now (Ctrl-S) costs the drawing no wait.
+        if (cut_ && !terminal_takes_output()) return true;
         show(fb, drawing_status(progress));
         shown_ms_ = now_ms();
         refresh_gap_ms_ = std::max(refresh_every_ms, refresh_gap_per_show * (shown_ms_ - now));
@@ -194,12 +189,18 @@ public:
         sigset_t waiting = old_mask_;
         sigdelset(&waiting, SIGWINCH);
         for (;;) {
-            struct pollfd p = {input_, POLLIN, 0};
-            if (ppoll(&p, 1, nullptr, &waiting) >= 0) break;
-            if (errno != EINTR) return 0;
-            if (resized || continued) {
+            // A picture cut short is shown again once the terminal takes output again.
+            struct pollfd p[2] = {{input_, POLLIN, 0}, {terminal_output_descriptor(), POLLOUT, 0}};
+            const int ready = ppoll(p, cut_ ? 2 : 1, nullptr, &waiting);
+            if (ready < 0 && errno != EINTR) return 0;
+            if (ready < 0 && (resized || continued)) {
                 resized = 0;
                 show(fb, status);
+            }
+            if (ready > 0 && p[0].revents) break;
+            if (ready > 0 && p[1].revents) {
+                if (p[1].revents & POLLOUT) show(fb, status);
+                else cut_ = false;  // the terminal is gone: nothing more to show it
             }
         }
         const int key = read_key(input_);
@@ -240,7 +241,9 @@ private:
         shown_size_ = size;
         if (!(reply_.sixel && append_sixel_screen(fb, size))) append_braille_screen(fb, size);
         append_status(status, size);
-        write_all(out_);
+        cut_ = !write_to_terminal(out_);
+        // What the terminal shows of a picture cut short is cleared before the next one.
+        if (cut_) shown_size_ = {};
     }
 
     // Over the last row, which the picture leaves free where it can; one column short of
@@ -250,7 +253,10 @@ private:
         if (status.size() >= size.ws_col) status.resize(size.ws_col - 1u);  // one byte a column in code page 866
         append_cursor_to(out_, size.ws_row - 1, 0);
         out_ += terminal_text(status.c_str());
-        if (last_row_free_) out_ += "\x1b[K";
+        if (last_row_free_)
+            out_ += "\x1b[K";
+        else if (status.size() < size_t(picture_left_))  // the cells left of the picture, which it does not write
+            out_ += "\x1b[" + std::to_string(picture_left_ - int(status.size())) + 'X';
     }
 
     // false when the terminal's size in pixels is not known.
@@ -273,10 +279,12 @@ private:
     void append_braille_screen(const framebuffer& fb, const struct winsize& size) {
         const dot_grid grid = fit_dots(fb, size.ws_col, size.ws_row);
         for (int row = 0; row < grid.rows; ++row) {
-            append_cursor_to(out_, row, 0);
+            append_cursor_to(out_, grid.top + row, grid.left);
             append_row(out_, grid, row, glyphs_);
         }
+        picture_left_ = grid.left;
         last_row_free_ = true;
+        if (grid.top + grid.rows < size.ws_row) return;
         for (int column = 0; column < grid.columns && last_row_free_; ++column)
             last_row_free_ = grid.at(column, grid.rows - 1) == 0;
     }
@@ -291,11 +299,13 @@ private:
     terminal_reply reply_;
     std::string typed_;  // keys typed before the wait for one, oldest first
     bool last_row_free_ = true;  // of the picture last shown
+    int picture_left_ = 0;  // its first column, where it is in braille
     long keys_checked_ms_ = 0;
     const long opened_ms_;
     long shown_ms_ = 0;
     long refresh_gap_ms_ = refresh_every_ms;
     struct winsize shown_size_ = {};
+    bool cut_ = false;  // the last picture was cut short
     std::string out_;
 };
 

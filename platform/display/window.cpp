@@ -170,8 +170,11 @@ std::string no_video() {
     // Out of descriptors SDL finds no display, for a reason of the system's own.
     if (errno == EMFILE || errno == ENFILE)
         return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(errno);
-    return failure(cp866("нет дисплея, на котором открыть окно").c_str(),
-                   cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY").c_str());
+    const auto advice = cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY");
+    // Where no display is named, SDL's words (in English) would add nothing to ours.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return terminal_text(cp866("нет дисплея, на котором открыть окно: ").c_str()) + terminal_text(advice.c_str());
+    return failure(cp866("нет дисплея, на котором открыть окно").c_str(), advice.c_str());
 }
 
 // The window's first size: the largest whole zoom of the frame that fits the display,

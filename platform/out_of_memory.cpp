@@ -1,0 +1,68 @@
+#include "platform/out_of_memory.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
+#include "platform/undo_on_exit.h"
+
+namespace {
+
+// Freed when memory runs out, so that the message can still be made and written.
+constexpr size_t reserve_bytes = 256 * 1024;
+void* reserve = nullptr;
+bool ending = false;
+
+[[noreturn]] void end_for_lack_of_memory() {
+    if (ending) {  // the message itself found no memory
+        static constexpr char plain[] = "selfsim: out of memory\n";
+        (void)!write(STDERR_FILENO, plain, sizeof plain - 1);
+        end_program(1);
+    }
+    ending = true;
+    std::free(reserve);
+    reserve = nullptr;
+    console_print(stderr, cp866("Не хватает памяти: программа остановлена.\n").c_str());
+    end_program(1);
+}
+
+// A thread that cannot be made for lack of memory or of the system's threads.
+bool is_lack_of_memory(const std::system_error& e) {
+    return e.code() == std::errc::not_enough_memory || e.code() == std::errc::resource_unavailable_try_again;
+}
+
+[[noreturn]] void on_uncaught_exception() {
+    std::string what;
+    try {
+        if (const std::exception_ptr thrown = std::current_exception()) std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        end_for_lack_of_memory();
+    } catch (const std::system_error& e) {
+        if (is_lack_of_memory(e)) end_for_lack_of_memory();
+        what = e.what();
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    console_print(stderr, (cp866("Внутренняя ошибка программы: ").c_str() + what + "\n").c_str());
+    end_program(70);
+}
+
+}  // namespace
+
+void end_program_when_memory_runs_out() {
+    static const bool installed = [] {
+        reserve = std::malloc(reserve_bytes);
+        std::set_new_handler(end_for_lack_of_memory);
+        std::set_terminate(on_uncaught_exception);
+        return true;
+    }();
+    (void)installed;
+}

@@ -1,0 +1,93 @@
+// Memory that runs out, and any exception that escapes, end the program cleanly: a
+// message, the undo run, and a status of its own instead of an abort.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/out_of_memory.h"
+#include "platform/undo_on_exit.h"
+
+namespace {
+
+constexpr char undone[] = "undone\n";
+
+void write_undone(const void*) { (void)!write(STDERR_FILENO, undone, sizeof undone - 1); }
+
+struct ending {
+    int status;
+    std::string err;
+};
+
+// `fault` in a child that has the handlers and one undo action; its status and stderr.
+ending end_of(const std::function<void()>& fault) {
+    int err[2];
+    if (pipe(err) != 0) std::abort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        end_program_when_memory_runs_out();
+        push_undo(write_undone);
+        // Out of gtest's reach: an exception that escapes here ends the program.
+        [&]() noexcept { fault(); }();
+        _exit(0);
+    }
+    close(err[1]);
+    ending e;
+    char bytes[4096];
+    for (ssize_t n; (n = read(err[0], bytes, sizeof bytes)) > 0;) e.err.append(bytes, size_t(n));
+    close(err[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return e;
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZED_ALLOCATOR  // which reports a refused allocation itself and ends the program
+#endif
+#endif
+
+TEST(out_of_memory, ends_with_a_message_and_status_1_after_the_undo) {
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        int status;
+        const char* message;
+    } cases[] = {
+#ifndef SANITIZED_ALLOCATOR
+        {"allocation_refused",
+         [] {
+             volatile size_t bytes = size_t(1) << 62;
+             char* volatile kept = new char[bytes];
+             (void)kept;
+         },
+         1, "Не хватает памяти"},
+#endif
+        {"bad_alloc_escapes", [] { throw std::bad_alloc(); }, 1, "Не хватает памяти"},
+        {"no_thread_to_be_had",
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }, 1,
+         "Не хватает памяти"},
+        {"any_other_exception", [] { throw std::logic_error("broken"); }, 70, "Внутренняя ошибка программы: broken"},
+        {"on_another_thread", [] { std::thread([] { throw std::bad_alloc(); }).join(); }, 1, "Не хватает памяти"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ending e = end_of(c.fault);
+        EXPECT_EQ(e.status, c.status) << e.err;
+        EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
+        EXPECT_TRUE(e.err.ends_with(undone)) << e.err;
+    }
+}
+
+}  // namespace
