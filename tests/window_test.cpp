@@ -490,6 +490,11 @@ TEST_F(window, a_signal_during_the_wait_keeps_the_written_figure) {
 // Out of descriptors SDL finds no display: the reason says what is short instead. Each
 // limit up to the one where the window opens fails so.
 TEST_F(window, out_of_descriptors_the_reason_says_so) {
+#if defined(__has_feature)
+#if __has_feature(undefined_behavior_sanitizer) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors: without them every virtual call is a report";
+#endif
+#endif
     int refused = 0;
     for (int limit = 5; limit <= 16; ++limit) {
         SCOPED_TRACE("ulimit -n " + std::to_string(limit));

@@ -612,11 +612,12 @@ bool window_reachable(std::string& reason) {
         reason = silent_reason();
         return false;
     }
-    // The watch outlives a thread that never comes back.
-    const auto watch = std::make_shared<answer_watch>();
+    // Left to a thread that never comes back, else gone with the thread.
+    auto* const watch = new answer_watch;
     std::string why_not;
+    std::thread connecting;
     try {
-        std::thread([watch, &why_not] {
+        connecting = std::thread([watch, &why_not] {
             const bool reached = start_video();
             const std::string reason_found = reached ? "" : no_video();
             SDL_Quit();
@@ -625,16 +626,19 @@ bool window_reachable(std::string& reason) {
             why_not = reason_found;
             watch->answered = true;
             watch->changed.notify_all();
-        }).detach();
+        });
     } catch (const std::system_error& e) {
+        delete watch;
         reason = terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
         return false;
     }
     if (!watch->wait()) {
+        connecting.detach();
         reason = silent_reason();
         return false;
     }
-    const std::lock_guard held(watch->lock);
+    connecting.join();
+    delete watch;
     reason = why_not;
     return why_not.empty();
 }
