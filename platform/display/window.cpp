@@ -347,7 +347,10 @@ private:
     }
 
     // Shows a frame handed over since the last look; false when graphics closes.
+    // No SDL call under the mailbox's lock: a connection lost in it would have Xlib's
+    // handler (on_connection_lost) wait for that lock for good.
     bool look_in_box() {
+        bool new_title;
         {
             const std::lock_guard held(box_.lock);
             if (box_.stop) return false;
@@ -355,11 +358,10 @@ private:
             frame_.swap(box_.frame);
             box_.frame_waiting = false;
             full_stale_ = reduced_stale_ = true;
-            if (box_.title != title_) {
-                title_ = box_.title;
-                SDL_SetWindowTitle(window_, title_.c_str());
-            }
+            new_title = box_.title != title_;
+            if (new_title) title_ = box_.title;
         }
+        if (new_title) SDL_SetWindowTitle(window_, title_.c_str());
         present();
         return true;
     }
