@@ -468,6 +468,108 @@ results_after_run thread_scaling(const bench_inputs& in) {
     };
 }
 
+// A whole run of gencurve against the plain program's, in one case.
+struct against_plain {
+    const char* name;
+    const char* label;
+    std::string answers;
+    int width, height;
+    const char* file;  // figure.png or figure.svg
+    bool by_cpu;  // the target on CPU time, else on wall time
+    double most_ratio;
+    int repetitions;
+};
+
+// Workload 9: gencurve against gencurve_peer, a straightforward program that draws the same
+// lines (the same SVG bytes) on one thread, with a textbook Bresenham walk, a std::vector
+// for the screen and libpng at its defaults. Each iteration runs the two in turns, gencurve
+// as a user runs it (on its CPUs); the ratios are the medians of each iteration's ratio.
+results_after_run against_plain_program(const bench_inputs& in) {
+    const std::string segment_answers = [] {
+        std::string a = "1\n9\n9\n";  // 10^9 lines: the segment, a zigzag of 9 points, depth 9
+        for (int i = 1; i <= 9; ++i) a += std::to_string(i / 10.0) + (i % 2 ? " 0.1\n" : " -0.1\n");
+        return a + "1.0\n";
+    }();
+    const std::vector<against_plain> cases = {
+        {"depth0", "gencurve depth 0, PNG", gencurve_answers(0), width, height, "figure.png", true, 1.5,
+         program_repetitions},
+        {"depth8", "gencurve depth 8, PNG", gencurve_answers(8), width, height, "figure.png", true, 0.7,
+         program_repetitions},
+        {"depth11", "gencurve depth 11, PNG", gencurve_answers(11), width, height, "figure.png", false, 0.12,
+         program_repetitions},
+        {"billion", "gencurve 1 9 9, 10^9 lines, PNG", segment_answers, width, height, "figure.png", false, 0.1,
+         slow_repetitions},
+        {"svg", "gencurve depth 9, 1 M lines, SVG", gencurve_answers(9), width, height, "figure.svg", false, 0.3,
+         program_repetitions},
+        {"big", "gencurve depth 8, PNG 8192x8192", gencurve_answers(8), big, big, "figure.png", false, 0.12,
+         slow_repetitions},
+    };
+    for (const against_plain& c : cases) {
+        const std::vector<std::string> env = {"SELFSIM_OUTPUT=" + in.ws.file(c.file), size_setting(c.width, c.height)};
+        std::vector<std::string> ours = env;
+        ours.push_back("SELFSIM_DRIVER=none");
+        const std::string answers = c.answers;
+        benchmark::RegisterBenchmark(
+            ("w9/" + std::string(c.name)).c_str(),
+            [=](benchmark::State& state) {
+                static bool plain_first = false;
+                for (auto _ : state) {
+                    plain_first = !plain_first;
+                    child_run runs[2];
+                    for (int i = 0; i < 2; ++i)
+                        runs[i] = (i == 0) == plain_first ? run_child(SELFSIM_BENCH_DIR "/gencurve_peer", answers, env)
+                                                          : run_child(SELFSIM_BIN_DIR "/gencurve", answers, ours);
+                    const child_run& plain = runs[plain_first ? 0 : 1];
+                    const child_run& run = runs[plain_first ? 1 : 0];
+                    if (run.status != 0 || plain.status != 0) {
+                        state.SkipWithError("a run ended with a status other than 0");
+                        break;
+                    }
+                    state.SetIterationTime(run.wall_seconds);
+                    state.counters["cpu_seconds"] = run.cpu_seconds;
+                    state.counters["peak_mib"] = double(run.peak_kib) / 1024;
+                    state.counters["plain_wall_seconds"] = plain.wall_seconds;
+                    state.counters["plain_cpu_seconds"] = plain.cpu_seconds;
+                    state.counters["wall_ratio"] = run.wall_seconds / plain.wall_seconds;
+                    state.counters["cpu_ratio"] = run.cpu_seconds / plain.cpu_seconds;
+                }
+            })
+            ->Repetitions(c.repetitions)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return [cases](const median_collector& medians) {
+        results r;
+        for (const against_plain& c : cases) {
+            const std::string name = "w9/" + std::string(c.name);
+            if (std::isnan(medians.median_seconds(name))) {
+                r.notes.push_back("9 against the plain program, " + std::string(c.label) + ": " + medians.error(name));
+                r.failed = true;
+                continue;
+            }
+            const double wall = medians.median_counter(name, "wall_ratio"),
+                         cpu = medians.median_counter(name, "cpu_ratio"), ratio = c.by_cpu ? cpu : wall;
+            char note[400];
+            std::snprintf(note, sizeof note,
+                          "9 against the plain program, %s: %.1f ms wall, %.1f ms CPU; the plain one %.1f ms wall, "
+                          "%.1f ms CPU; ours / its: wall %.3f, CPU %.3f (target %s at most %.2f: %s)",
+                          c.label, medians.median_seconds(name) * 1e3, medians.median_counter(name, "cpu_seconds") * 1e3,
+                          medians.median_counter(name, "plain_wall_seconds") * 1e3,
+                          medians.median_counter(name, "plain_cpu_seconds") * 1e3, wall, cpu, c.by_cpu ? "CPU" : "wall",
+                          c.most_ratio, ratio <= c.most_ratio ? "met" : "MISSED");
+            std::string text = note;
+            if (c.width == big) {
+                const double beyond = medians.median_counter(name, "peak_mib") - double(big) * big / (1024.0 * 1024.0);
+                text += format_note("; peak memory %.1f MiB beyond the framebuffer (target at most 12: ", beyond) +
+                        (beyond <= 12 ? "met)" : "MISSED)");
+            }
+            r.notes.push_back(text);
+        }
+        return r;
+    };
+}
+
 // Start-up, a part of every whole program's time: the program and its floor at depth 0,
 // measured after the run; and what drawing adds in workload 4 beyond their difference.
 results_after_run startup(const bench_inputs& in) {
@@ -571,7 +673,8 @@ results_after_run without_the_x87(const bench_inputs& in) {
 // gives what makes its rows and notes once they have run; a new workload is one more
 // function here.
 const std::vector<results_after_run (*)(const bench_inputs&)> workloads = {
-    line_drawing, whole_programs, without_the_x87, file_writers, window, thread_scaling, startup, peak_memory,
+    line_drawing, whole_programs, without_the_x87, file_writers, window, thread_scaling, against_plain_program,
+    startup, peak_memory,
 };
 
 }  // namespace

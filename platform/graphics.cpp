@@ -130,10 +130,11 @@ void write_figure() {
         fail(graphics_io_error, reason);
 }
 
-// Out of line(), so that the common routes save no registers for it.
+// Out of line(), so that the common routes save no registers for it. With an SVG the
+// framebuffer is only what a display shows.
 [[gnu::noinline]] void record_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
     graphics.svg->segment(x1, y1, x2, y2);
+    if (graphics.shown_on) draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
     if (graphics.counted) count_for_display();
 }
 
@@ -262,9 +263,7 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
 
 int drawing_threads() {
     if (graphics.route == line_route::recorded) return 1;
-    if (settings().threads > 0) return settings().threads;
-    cpu_set_t usable;
-    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(1, CPU_COUNT(&usable)) : 1;
+    return settings().threads;
 }
 
 void moveto(int16_t, int16_t) {}

@@ -36,7 +36,8 @@ int16_t getmaxy();
 void getaspectratio(int16_t* xasp, int16_t* yasp);
 
 // How many threads may call line() at once while the figure is drawn: 1 where the lines
-// are kept in call order (an SVG), else SELFSIM_THREADS or one a CPU the program may use.
+// are kept in call order (an SVG), else SELFSIM_THREADS; 0 where it is not set, and the
+// caller chooses.
 int drawing_threads();
 
 // Drawing after a successful start, in colour 15 on 0, solid and one pixel wide, clipped

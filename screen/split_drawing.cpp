@@ -1,6 +1,7 @@
 #include "screen/split_drawing.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@ int split_depth = no_split;
 
 namespace {
 
-// Figures of fewer lines are drawn faster on one thread than the others take to start.
+// Figures of fewer lines are drawn faster on one thread than the others take to start;
+// unless SELFSIM_THREADS says otherwise, a figure gets a thread for each such share of its
+// lines, as many as there are CPUs (a thread costs a few tenths of a millisecond of CPU).
 constexpr int64_t least_split_lines = 1 << 16;
 // Pieces a thread, so that the threads end close together: the last pieces taken are a
 // small part of each thread's work.
@@ -34,7 +37,10 @@ constexpr size_t stack_for_calls = size_t(1) << 20;
 
 size_t stack_for(int levels) { return stack_for_calls + size_t(std::max(levels, 0)) * bytes_per_level; }
 
-// A thread with a stack of the size given, run to its end by join().
+// A thread with a stack of the size given, run to its end by join(). Started away from
+// the CPU that starts it, where the system would otherwise keep it next to its parent for
+// tens of milliseconds, most of a figure's drawing; once running it may use every CPU its
+// process may.
 class sized_thread {
 public:
     // false when the system gives no thread; then `work` is not run.
@@ -42,6 +48,14 @@ public:
         work_ = std::move(work);
         pthread_attr_t attributes;
         if (pthread_attr_init(&attributes) != 0) return false;
+        cpu_set_t elsewhere;
+        const int here = sched_getcpu();
+        if (sched_getaffinity(0, sizeof usable_, &usable_) == 0 && here >= 0 && CPU_ISSET(here, &usable_) &&
+            CPU_COUNT(&usable_) > 1) {
+            elsewhere = usable_;
+            CPU_CLR(here, &elsewhere);
+            widen_ = pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
+        }
         const bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
                              pthread_create(&thread_, &attributes, run, this) == 0;
         pthread_attr_destroy(&attributes);
@@ -51,12 +65,16 @@ public:
 
 private:
     static void* run(void* self) {
-        static_cast<sized_thread*>(self)->work_();
+        auto* thread = static_cast<sized_thread*>(self);
+        if (thread->widen_) pthread_setaffinity_np(pthread_self(), sizeof thread->usable_, &thread->usable_);
+        thread->work_();
         return nullptr;
     }
 
     pthread_t thread_;
     std::function<void()> work_;
+    cpu_set_t usable_;  // the process's CPUs, given back to the thread once it runs where it started
+    bool widen_ = false;
 };
 
 // Runs `work` on this thread where its stack may grow that far, else on a thread of that
@@ -81,10 +99,21 @@ struct piece {
 };
 
 std::vector<piece> pieces;
-std::atomic<size_t> next_piece;
+// On a cache line of its own: the threads take turns often, and the variables that
+// every line reads would otherwise travel with it from CPU to CPU.
+struct alignas(64) turn_counter {
+    std::atomic<size_t> next;
+} turns;
+size_t turn_rows;  // pieces taken at once lie this many pieces apart
 
+// Pieces next to each other in call order draw next to each other on the screen; those
+// drawn at the same time are taken from rows of pieces far apart, so that the threads
+// seldom store into the same cache line.
 void draw_pieces() {
-    for (size_t i; (i = next_piece.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+    const size_t threads = turn_rows, per_row = (pieces.size() + threads - 1) / threads;
+    for (size_t turn; (turn = turns.next.fetch_add(1, std::memory_order_relaxed)) < threads * per_row;) {
+        const size_t i = turn % threads * per_row + turn / threads;
+        if (i >= pieces.size()) continue;
         set_pen(pieces[i].pen);
         pieces[i].draw();
     }
@@ -93,7 +122,8 @@ void draw_pieces() {
 // The pieces, each `levels` deep, shared by this thread and threads - 1 others, as many
 // as the system gives.
 void draw_pieces_on(int threads, int levels) {
-    next_piece = 0;
+    turns.next = 0;
+    turn_rows = size_t(threads);
     std::vector<std::unique_ptr<sized_thread>> others;
     for (int i = 1; i < threads; ++i) {
         auto other = std::make_unique<sized_thread>();
@@ -113,12 +143,20 @@ int split_depth_for(int16_t depth, int branching, int threads) {
     return depth - levels;
 }
 
+// The threads for a figure of `lines` lines.
+int threads_for(int64_t lines) {
+    if (const int chosen = drawing_threads(); chosen > 0) return chosen;
+    cpu_set_t usable;
+    const int cpus = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+    return int(std::clamp<int64_t>(lines / least_split_lines, 1, std::max(cpus, 1)));
+}
+
 }  // namespace
 
 void draw_elsewhere(std::function<void()> piece) { pieces.push_back({std::move(piece), current_pen()}); }
 
 void draw_figure(int16_t depth, int branching, int64_t lines, const std::function<void()>& figure) {
-    const int threads = drawing_threads();
+    const int threads = threads_for(lines);
     if (threads == 1 || branching < 2 || lines < least_split_lines) {
         run_with_stack(stack_for(depth), figure);
         return;

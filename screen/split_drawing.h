@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <functional>
 
-// A figure drawn on every thread the platform allows (drawing_threads()), with the pixels
-// of one thread. The recursion is entered as usual; at the depth split_depth it hands each
+// A figure drawn on the threads the platform allows (drawing_threads()), or where it
+// leaves the count open on as many as the figure is worth, up to one a CPU; with the
+// pixels of one thread. The recursion is entered as usual; at the depth split_depth it hands each
 // call to draw_elsewhere() instead of making it. Each such call, a piece, is later made
 // whole by one of the drawing threads, with its own pen set as the call found it, so it
 // makes exactly the line calls it would have made in order. Lines on a framebuffer do not

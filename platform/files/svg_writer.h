@@ -14,14 +14,13 @@ public:
     bool finish();
 
 private:
-    void put(const char* text, int length);
-    void put_number(int v);
     void write_out();
 
     FILE* out_;
     // Segments are formatted here and written in blocks of this size: a line's few
     // bytes would otherwise cost a call of the stream each.
     static constexpr int block = 1 << 16;
+    static constexpr int most_segment_bytes = 64;  // "/><path d="M, L and four numbers
     char pending_[block];
     int pending_length_ = 0;
     int last_x_ = 0, last_y_ = 0;

@@ -2,13 +2,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
-// Memory from calloc, whose large blocks are fresh pages that the system zeroes when they
-// are first touched: a framebuffer costs no time before it is drawn on, and elements made
-// without a value are left as calloc gave them, 0.
+// Memory that reads as 0 until it is written, and costs no time before: fresh pages that
+// the system zeroes when they are first touched. Blocks of several megabytes are mapped
+// in 2 MiB pages where the system gives them, so that a large screen's drawing takes a
+// page fault every 2 MiB, not every 4 KiB.
+void* zeroed_block(size_t bytes);  // null when there is no memory
+void free_zeroed_block(void* block, size_t bytes);
+
+// Elements made without a value are left as zeroed_block gave them, 0.
 template <typename T>
 struct zeroed_allocator {
     using value_type = T;
@@ -16,10 +20,10 @@ struct zeroed_allocator {
     template <typename U>
     zeroed_allocator(const zeroed_allocator<U>&) {}
     T* allocate(size_t n) {
-        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        if (void* p = zeroed_block(n * sizeof(T))) return static_cast<T*>(p);
         throw std::bad_alloc();
     }
-    void deallocate(T* p, size_t) { std::free(p); }
+    void deallocate(T* p, size_t n) { free_zeroed_block(p, n * sizeof(T)); }
     template <typename U>
     void construct(U*) {}
     template <typename U, typename... A>
