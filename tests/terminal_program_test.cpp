@@ -367,6 +367,9 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 10, 40},
         // A cell size no terminal has is no answer: braille, and no overflow in the sizes.
         {"cell_size_out_of_range", 1000, 30, 0, 0, "\x1b[6;9999999;9999999t\x1b[?62;4c", 0, 0, 0},
+        // A size in pixels smaller than the size in cells tells no cell size: braille.
+        {"fewer_pixels_than_rows", 100, 30, 800, 20, "\x1b[?62;4c", 0, 0, 0},
+        {"fewer_pixels_than_columns", 100, 30, 50, 480, "\x1b[?62;4c", 0, 0, 0},
         // The largest terminal: the picture no finer than the figure, its output as small.
         {"largest_terminal", 65535, 65535, 0, 0, "\x1b[?62;4c", 0, 0, 0},
     };

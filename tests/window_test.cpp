@@ -541,6 +541,29 @@ TEST_F(window, a_signal_during_the_wait_keeps_the_written_figure) {
     EXPECT_EQ(files_in((dir / "figure").string()), std::vector<std::string>{"shown.png"});
 }
 
+// Out of descriptors SDL finds no display: the reason says what is short instead. Each
+// limit up to the one where the window opens fails so.
+TEST_F(window, out_of_descriptors_the_reason_says_so) {
+#if defined(__has_feature)
+#if __has_feature(undefined_behavior_sanitizer) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors: without them every virtual call is a report";
+#endif
+#endif
+    int refused = 0;
+    for (int limit = 5; limit <= 16; ++limit) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        program run({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\"", program_path("gencurve")},
+                    {x.setting(), "SELFSIM_DRIVER=window"}, piped(koch_answers), dir);
+        const std::optional<int> status = run.wait_for_exit(10s);
+        if (!status) break;  // the window is open and waits for its key
+        EXPECT_TRUE(exited_with(status, 1)) << run.err();
+        EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: не удаётся "), std::string::npos) << run.err();
+        EXPECT_NE(run.err().find("открыто слишком много файлов"), std::string::npos) << run.err();
+        ++refused;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 // The frame reduced to `w` x `h`: a pixel lit when any pixel of the frame under it is.
 rgb_image reduced(const rgb_image& frame, int w, int h) {
     rgb_image small;
