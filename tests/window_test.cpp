@@ -554,8 +554,10 @@ TEST_F(window, out_of_descriptors_the_reason_says_so) {
         SCOPED_TRACE("ulimit -n " + std::to_string(limit));
         program run({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\"", program_path("gencurve")},
                     {x.setting(), "SELFSIM_DRIVER=window"}, piped(koch_answers), dir);
-        const std::optional<int> status = run.wait_for_exit(10s);
-        if (!status) break;  // the window is open and waits for its key
+        // Refused, the program ends; else its window opens and waits for its key.
+        ASSERT_TRUE(eventually([&] { return !run.running() || x.find("gencurve") != 0; }, state_limit)) << run.err();
+        if (run.running()) break;
+        const std::optional<int> status = run.wait_for_exit(0ms);
         EXPECT_TRUE(exited_with(status, 1)) << run.err();
         EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: не удаётся "), std::string::npos) << run.err();
         EXPECT_NE(run.err().find("открыто слишком много файлов"), std::string::npos) << run.err();
