@@ -45,7 +45,8 @@ std::string typed(const dialogue& d) {
     for (const std::string& line : d.answers) text += line + "\n";
     return text;
 }
-constexpr int wait_limit_ms = 20000;
+// Bounds a hang, on a loaded machine and in the sanitized build too.
+constexpr int wait_limit_ms = 60000;
 
 bool is_left_out(const char* entry) {
     for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SELFSIM_", "TMUX=", "TMUX_PANE="})
@@ -144,7 +145,7 @@ public:
         return pid_t(std::atol(read_file("/proc/" + shell + "/task/" + shell + "/children").c_str()));
     }
 
-    // Polls the pane until `done` holds; false after 20 s.
+    // Polls the pane until `done` holds; false after the wait limit.
     bool wait_until(const std::function<bool()>& done) {
         for (int waited = 0; waited < wait_limit_ms; waited += 50) {
             if (done()) return true;
