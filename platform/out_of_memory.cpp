@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -15,21 +14,11 @@
 
 namespace {
 
-// Freed when memory runs out, so that the message can still be made and written.
-constexpr size_t reserve_bytes = 256 * 1024;
-void* reserve = nullptr;
-bool ending = false;
+// Made while there is memory, in the terminal's codeset: written, it needs none.
+std::string lack_of_memory;
 
 [[noreturn]] void end_for_lack_of_memory() {
-    if (ending) {  // the message itself found no memory
-        static constexpr char plain[] = "selfsim: out of memory\n";
-        (void)!write(STDERR_FILENO, plain, sizeof plain - 1);
-        end_program(1);
-    }
-    ending = true;
-    std::free(reserve);
-    reserve = nullptr;
-    console_print(stderr, cp866("Не хватает памяти: программа остановлена.\n").c_str());
+    (void)!write(STDERR_FILENO, lack_of_memory.data(), lack_of_memory.size());
     end_program(1);
 }
 
@@ -59,7 +48,7 @@ bool is_lack_of_memory(const std::system_error& e) {
 
 void end_program_when_memory_runs_out() {
     static const bool installed = [] {
-        reserve = std::malloc(reserve_bytes);
+        lack_of_memory = terminal_text(cp866("Не хватает памяти: программа остановлена.\n").c_str());
         std::set_new_handler(end_for_lack_of_memory);
         std::set_terminate(on_uncaught_exception);
         return true;

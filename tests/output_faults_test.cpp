@@ -219,13 +219,14 @@ TEST(output_file, a_drawing_cut_short_leaves_nothing) {
         const std::string folder = scratch_folder() + "/figure";
         mkdir(folder.c_str(), 0755);
         std::vector<std::string> env =
-            program_environment({"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + folder + "/figure.png"});
+            program_environment({"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", "SELFSIM_OUTPUT=" + folder + "/figure.png"});
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         int in[2];
         ASSERT_EQ(pipe(in), 0);
-        const std::string long_figure = "1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";  // some 268 million lines
+        // Some 268 million lines: seconds on one thread, still drawn when the test acts.
+        const std::string long_figure = "1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
         ASSERT_EQ(write(in[1], long_figure.data(), long_figure.size()), ssize_t(long_figure.size()));
         close(in[1]);
         posix_spawn_file_actions_t files;
@@ -239,7 +240,7 @@ TEST(output_file, a_drawing_cut_short_leaves_nothing) {
         ASSERT_EQ(posix_spawn(&pid, path.c_str(), &files, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&files);
         close(in[0]);
-        for (int waited = 0; waited < 30000 && !has_a_file_open_in(pid, folder); waited += 10) {
+        for (int waited = 0; waited < 60000 && !has_a_file_open_in(pid, folder); waited += 10) {
             const struct timespec pause = {0, 10 * 1000000};
             nanosleep(&pause, nullptr);
         }

@@ -45,7 +45,8 @@ std::string typed(const dialogue& d) {
     for (const std::string& line : d.answers) text += line + "\n";
     return text;
 }
-constexpr int wait_limit_ms = 20000;
+// Bounds a hang, on a loaded machine and in the sanitized build too.
+constexpr int wait_limit_ms = 60000;
 
 bool is_left_out(const char* entry) {
     for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SELFSIM_", "TMUX=", "TMUX_PANE="})
@@ -144,7 +145,7 @@ public:
         return pid_t(std::atol(read_file("/proc/" + shell + "/task/" + shell + "/children").c_str()));
     }
 
-    // Polls the pane until `done` holds; false after 20 s.
+    // Polls the pane until `done` holds; false after the wait limit.
     bool wait_until(const std::function<bool()>& done) {
         for (int waited = 0; waited < wait_limit_ms; waited += 50) {
             if (done()) return true;
@@ -366,6 +367,9 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         {"sixel_at_full_size", 120, 40, 1920, 1080, "\x1b[?64;4c", 1, 10, 40},
         // A cell size no terminal has is no answer: braille, and no overflow in the sizes.
         {"cell_size_out_of_range", 1000, 30, 0, 0, "\x1b[6;9999999;9999999t\x1b[?62;4c", 0, 0, 0},
+        // A size in pixels smaller than the size in cells tells no cell size: braille.
+        {"fewer_pixels_than_rows", 100, 30, 800, 20, "\x1b[?62;4c", 0, 0, 0},
+        {"fewer_pixels_than_columns", 100, 30, 50, 480, "\x1b[?62;4c", 0, 0, 0},
         // The largest terminal: the picture no finer than the figure, its output as small.
         {"largest_terminal", 65535, 65535, 0, 0, "\x1b[?62;4c", 0, 0, 0},
     };

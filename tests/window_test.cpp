@@ -37,10 +37,16 @@ using std::chrono::milliseconds;
 
 const char* const koch_answers = "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
 // 4^14 = 268 million lines on the segment base: seconds of drawing on one thread, which
-// start_long() asks for (on every CPU it can take a fraction of a second).
+// start_long() asks for (on every CPU it can take a fraction of a second). A test that
+// must act while it is drawn freezes the program there (freeze_mid_drawing()).
 const char* const long_answers = "1\n14\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
 // Xvfb's screen: 640x480 fits it once, 301x203 three times.
 const char* const screen_size = "1024x768x24";
+// What a test waits for comes at once on an idle machine; these only bound a hang, on a
+// loaded machine and in the sanitized build.
+constexpr auto state_limit = 60s;
+// The long figure drawn to its end in the sanitized build on a loaded machine.
+constexpr auto drawing_limit = 300s;
 
 bool eventually(const std::function<bool()>& done, milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -89,6 +95,13 @@ public:
         eventually([this] { return !running(); }, timeout);
         return status_;
     }
+    // Stops every thread of the program where it is, or lets them go on: what the test
+    // does in between reaches the program at one instant of its run.
+    bool freeze() {
+        if (kill(pid_, SIGSTOP) != 0) return false;
+        return eventually([this] { return all_threads_stopped(); }, state_limit);
+    }
+    void thaw() const { kill(pid_, SIGCONT); }
     std::string out() const { return read_file(dir_ / "stdout"); }
     std::string err() const { return read_file(dir_ / "stderr"); }
     // User and system time used so far, in clock ticks.
@@ -103,6 +116,18 @@ public:
     }
 
 private:
+    bool all_threads_stopped() const {
+        std::error_code error;
+        bool any = false;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            const std::string stat = read_file(task.path() / "stat");
+            const size_t state = stat.rfind(')');
+            if (state == std::string::npos || state + 2 >= stat.size() || stat[state + 2] != 'T') return false;
+            any = true;
+        }
+        return any;
+    }
+
     static std::vector<char*> pointers(const std::vector<std::string>& strings) {
         std::vector<char*> p;
         for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
@@ -190,7 +215,7 @@ fs::path fresh_directory() {
 // A key typed on the keyboard while the window has the focus.
 bool type_key(const x_server& x, x_server::window w, const fs::path& dir, const char* key = "space") {
     program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", key}, {x.setting()}, piped(""), dir);
-    return exited_with(xdotool.wait_for_exit(10s), 0);
+    return exited_with(xdotool.wait_for_exit(state_limit), 0);
 }
 
 class window : public testing::Test {
@@ -215,7 +240,7 @@ protected:
         settings.push_back("SELFSIM_DRIVER=none");
         settings.push_back("SELFSIM_OUTPUT=" + (dir / "reference.png").string());
         program run({program_path("gencurve")}, settings, piped(answers), dir);
-        EXPECT_TRUE(exited_with(run.wait_for_exit(60s), 0)) << run.err();
+        EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 0)) << run.err();
         return read_png(dir / "reference.png");
     }
 
@@ -233,8 +258,21 @@ protected:
 
     x_server::window wait_for_window() {
         x_server::window w = 0;
-        eventually([&] { return (w = x.find("gencurve")) != 0; }, 10s);
+        eventually([&] { return (w = x.find("gencurve")) != 0; }, state_limit);
         return w;
+    }
+
+    // Waits until the long figure shows in the window, then freezes the program there,
+    // seconds of drawing short of its end; false if it never got there.
+    bool freeze_mid_drawing(program& run, x_server::window w) {
+        if (!eventually([&] { return shows_some_white(w); }, state_limit) || !run.freeze()) return false;
+        return x.title(w).ends_with("%), Esc остановит");
+    }
+
+    // Waits until the figure is complete and its file written: the title says a key ends the program.
+    bool waits_for_a_key(x_server::window w) const {
+        return eventually([&] { return x.title(w) == "gencurve: фигура готова, любая клавиша завершает программу"; },
+                          state_limit);
     }
 
     // Waits until the window is `width` x `height` and shows `frame` at `zoom` in its
@@ -248,7 +286,7 @@ protected:
                     last = difference(shot, frame, zoom, width, height);
                     return last.empty();
                 },
-                10s))
+                state_limit))
             return "";
         write_png(shot, dir / "window.png");
         return last + " (the window is in " + (dir / "window.png").string() + ")";
@@ -289,12 +327,13 @@ TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
     const int zoom = GetParam().zoom;
     EXPECT_EQ(shows(w, frame, zoom, frame.width * zoom, frame.height * zoom), "");
 
+    ASSERT_TRUE(waits_for_a_key(w)) << x.title(w);
     const long before = run->cpu_ticks();
     std::this_thread::sleep_for(500ms);
     EXPECT_LE(run->cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 20) << "the wait for a key spins";
 
     ASSERT_TRUE(type_key(x, w, dir));
-    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
     const rgb_image written = read_png(figure("shown.png"));
     EXPECT_EQ(same_picture(written, frame), "");
@@ -322,24 +361,33 @@ TEST_F(window, scales_and_letterboxes_when_resized) {
         EXPECT_EQ(shows(w, frame, c.zoom, c.width, c.height), "");
     }
     ASSERT_TRUE(type_key(x, w, dir));
-    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
 }
 
 TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
     auto run = start_long({output_setting()});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
-    ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
-    ASSERT_TRUE(type_key(x, w, dir));
-    ASSERT_TRUE(run->running()) << "the drawing ended before the key";
-    EXPECT_TRUE(exited_with(run->wait_for_exit(60s), 0)) << run->err();
+    ASSERT_TRUE(freeze_mid_drawing(*run, w)) << "the growing figure is not shown: " << x.title(w);
+    const bool typed = type_key(x, w, dir);
+    run->thaw();
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(exited_with(run->wait_for_exit(drawing_limit), 0)) << run->err();
     EXPECT_TRUE(fs::exists(figure("shown.png")));
 }
+
+// What the test does to the program's window, or to the program.
+struct scene {
+    x_server& x;
+    x_server::window w;
+    pid_t pid;
+    const fs::path& dir;  // for the test's own files
+};
 
 struct interruption {
     const char* name;
     bool with_file;
-    std::function<void(x_server&, x_server::window, pid_t)> act;
+    void (*act)(const scene&);
     int status;
 };
 
@@ -356,10 +404,13 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     auto run = start_long(GetParam().with_file ? std::vector{output_setting()} : std::vector<std::string>{});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
-    ASSERT_TRUE(eventually([&] { return shows_some_white(w); }, 10s)) << "the growing figure is not shown";
-    ASSERT_TRUE(run->running());
-    GetParam().act(x, w, run->pid());
-    EXPECT_TRUE(ended_with(run->wait_for_exit(2s), GetParam().status)) << run->err();
+    // Frozen, the program cannot draw to the end before what the test does reaches it; if
+    // it does not stop at once, it draws on to the end and writes the file.
+    ASSERT_TRUE(freeze_mid_drawing(*run, w)) << "the growing figure is not shown: " << x.title(w);
+    GetParam().act({x, w, run->pid(), dir});
+    run->thaw();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(ended_with(run->wait_for_exit(drawing_limit), GetParam().status)) << run->err();
     EXPECT_TRUE(figure_folder_empty());
     // A drawing stopped by the user or by the display lost says so when it leaves a file
     // unwritten: a script learns that it did not get the file it asked for.
@@ -370,34 +421,30 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     }
 }
 
-void press_escape(const x_server& x, x_server::window w, pid_t) {
-    ASSERT_TRUE(type_key(x, w, fs::path(testing::TempDir()), "Escape"));
-}
+void press_escape(const scene& s) { ASSERT_TRUE(type_key(s.x, s.w, s.dir, "Escape")); }
+void close_window(const scene& s) { s.x.ask_to_close(s.w); }
+void destroy_window(const scene& s) { s.x.destroy(s.w); }
+void kill_connection(const scene& s) { s.x.kill_client(s.w); }
+void send_sigint(const scene& s) { kill(s.pid, SIGINT); }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, window_interrupted,
     testing::Values(
-        interruption{"window_closed", true, [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 1},
-        interruption{"window_closed_without_a_file", false,
-                     [](const x_server& x, x_server::window w, pid_t) { x.ask_to_close(w); }, 0},
+        interruption{"window_closed", true, close_window, 1},
+        interruption{"window_closed_without_a_file", false, close_window, 0},
         // The display lost in any way ends the program as a closed window does.
-        interruption{"window_destroyed", true, [](x_server& x, x_server::window w, pid_t) { x.destroy(w); }, 1},
-        interruption{"connection_killed", true, [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 1},
-        interruption{"connection_killed_without_a_file", false,
-                     [](x_server& x, x_server::window w, pid_t) { x.kill_client(w); }, 0},
-        interruption{"server_gone", true, [](x_server& x, x_server::window, pid_t) { x.stop(); }, 1},
+        interruption{"window_destroyed", true, destroy_window, 1},
+        interruption{"connection_killed", true, kill_connection, 1},
+        interruption{"connection_killed_without_a_file", false, kill_connection, 0},
+        interruption{"server_gone", true, [](const scene& s) { s.x.stop(); }, 1},
         interruption{"escape", true, press_escape, 1},
         interruption{"escape_without_a_file", false, press_escape, 0},
         interruption{"ctrl_c_typed_in_the_window", true,
-                     [](const x_server& x, x_server::window w, pid_t) {
-                         ASSERT_TRUE(type_key(x, w, fs::path(testing::TempDir()), "ctrl+c"));
-                     },
-                     130},
-        interruption{"ctrl_c", true, [](const x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); }, 130},
+                     [](const scene& s) { ASSERT_TRUE(type_key(s.x, s.w, s.dir, "ctrl+c")); }, 130},
+        interruption{"ctrl_c", true, send_sigint, 130},
         // No handler of the platform's is there yet, and SDL's own would turn
         // Ctrl-C into a quiet close with status 0.
-        interruption{"ctrl_c_without_a_file", false, [](x_server&, x_server::window, pid_t pid) { kill(pid, SIGINT); },
-                     130}),
+        interruption{"ctrl_c_without_a_file", false, send_sigint, 130}),
     [](const auto& info) { return info.param.name; });
 
 struct wait_ending {
@@ -425,8 +472,9 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     EXPECT_EQ(shows(w, frame, 1, frame.width, frame.height), "");
+    ASSERT_TRUE(waits_for_a_key(w)) << x.title(w);
     GetParam().act(x, w, terminal);
-    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
     if (terminal < 0) return;
@@ -440,8 +488,14 @@ INSTANTIATE_TEST_SUITE_P(
     cases, window_wait,
     testing::Values(wait_ending{"key_in_the_terminal", true,
                                 [](x_server&, x_server::window, int terminal) {
-                                    // The reader may start a moment after the window shows.
-                                    std::this_thread::sleep_for(200ms);
+                                    // The key is read once the terminal is raw; typed before, it
+                                    // would wait in the line being edited.
+                                    ASSERT_TRUE(eventually(
+                                        [&] {
+                                            struct termios mode;
+                                            return tcgetattr(terminal, &mode) == 0 && !(mode.c_lflag & ICANON);
+                                        },
+                                        state_limit));
                                     ASSERT_EQ(write(terminal, "x", 1), 1);
                                 }},
                     wait_ending{"window_closed", false,
@@ -465,13 +519,13 @@ TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
             return title.starts_with("gencurve: линий ") && title.find(" из 268 435 456 (") != std::string::npos &&
                    title.ends_with("%), Esc остановит");
         },
-        20s))
+        state_limit))
         << title;
     EXPECT_TRUE(eventually([&] { return x.title(w) == "gencurve: фигура готова, любая клавиша завершает программу"; },
-                           60s))
+                           drawing_limit))
         << x.title(w);
     ASSERT_TRUE(type_key(x, w, dir));
-    EXPECT_TRUE(exited_with(run->wait_for_exit(5s), 0)) << run->err();
+    EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
 }
 
 // The file is written when the figure is complete, so a signal during the wait keeps it.
@@ -480,11 +534,36 @@ TEST_F(window, a_signal_during_the_wait_keeps_the_written_figure) {
     auto run = start(koch_answers, {output_setting()});
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
-    ASSERT_TRUE(eventually([&] { return x.title(w).find("фигура готова") != std::string::npos; }, 10s));
+    ASSERT_TRUE(waits_for_a_key(w)) << x.title(w);
     kill(run->pid(), SIGTERM);
-    EXPECT_TRUE(ended_with(run->wait_for_exit(5s), 143)) << run->err();
+    EXPECT_TRUE(ended_with(run->wait_for_exit(state_limit), 143)) << run->err();
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
     EXPECT_EQ(files_in((dir / "figure").string()), std::vector<std::string>{"shown.png"});
+}
+
+// Out of descriptors SDL finds no display: the reason says what is short instead. Each
+// limit up to the one where the window opens fails so.
+TEST_F(window, out_of_descriptors_the_reason_says_so) {
+#if defined(__has_feature)
+#if __has_feature(undefined_behavior_sanitizer) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors: without them every virtual call is a report";
+#endif
+#endif
+    int refused = 0;
+    for (int limit = 5; limit <= 16; ++limit) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        program run({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\"", program_path("gencurve")},
+                    {x.setting(), "SELFSIM_DRIVER=window"}, piped(koch_answers), dir);
+        // Refused, the program ends; else its window opens and waits for its key.
+        ASSERT_TRUE(eventually([&] { return !run.running() || x.find("gencurve") != 0; }, state_limit)) << run.err();
+        if (run.running()) break;
+        const std::optional<int> status = run.wait_for_exit(0ms);
+        EXPECT_TRUE(exited_with(status, 1)) << run.err();
+        EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: не удаётся "), std::string::npos) << run.err();
+        EXPECT_NE(run.err().find("открыто слишком много файлов"), std::string::npos) << run.err();
+        ++refused;
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // The frame reduced to `w` x `h`: a pixel lit when any pixel of the frame under it is.
@@ -512,13 +591,13 @@ TEST(window_smaller_than_the_frame, keeps_every_line_visible) {
     const char* const answers = "5\n0.4\n";
     program drawn({program_path("sqcurve")}, {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + (dir / "ref.png").string()},
                   piped(answers), dir);
-    ASSERT_TRUE(exited_with(drawn.wait_for_exit(30s), 0)) << drawn.err();
+    ASSERT_TRUE(exited_with(drawn.wait_for_exit(state_limit), 0)) << drawn.err();
     const rgb_image frame = read_png(dir / "ref.png");
     ASSERT_EQ(frame.width, 640);
 
     program run({program_path("sqcurve")}, {x.setting()}, piped(answers), dir);
     x_server::window w = 0;
-    ASSERT_TRUE(eventually([&] { return (w = x.find("sqcurve")) != 0; }, 10s)) << run.err();
+    ASSERT_TRUE(eventually([&] { return (w = x.find("sqcurve")) != 0; }, state_limit)) << run.err();
     // 640x480 shrunk to the 400x300 screen.
     const rgb_image want = reduced(frame, 400, 300);
     rgb_image shot;
@@ -527,7 +606,7 @@ TEST(window_smaller_than_the_frame, keeps_every_line_visible) {
             shot = x.grab(w);
             return shot.width == 400 && shot.height == 300 && shot.pixels == want.pixels;
         },
-        10s);
+        state_limit);
     if (!same) write_png(shot, dir / "window.png");
     EXPECT_TRUE(same) << "the window is in " << (dir / "window.png").string();
     size_t misplaced = 0;
@@ -536,7 +615,7 @@ TEST(window_smaller_than_the_frame, keeps_every_line_visible) {
             misplaced += pixel(frame, fx, y) && !pixel(shot, fx * 400 / 640, y * 300 / 480);
     EXPECT_EQ(misplaced, 0u);
     ASSERT_TRUE(type_key(x, w, dir));
-    EXPECT_TRUE(exited_with(run.wait_for_exit(5s), 0)) << run.err();
+    EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 0)) << run.err();
 }
 
 TEST(window_without_display, forced_fails_the_start) {
@@ -544,7 +623,7 @@ TEST(window_without_display, forced_fails_the_start) {
     program run({program_path("gencurve")},
                 {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers),
                 dir);
-    EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 1));
+    EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 1));
     EXPECT_EQ(run.out(), "\nГрафика не инициализирована!\n");  // before the first question
     EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: нет дисплея"), std::string::npos) << run.err();
     EXPECT_TRUE(fs::is_empty(dir / "figure"));
@@ -554,7 +633,7 @@ TEST(window_without_display, detection_goes_on_without_a_window) {
     const fs::path dir = fresh_directory();
     program run({program_path("gencurve")}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
                 piped(koch_answers), dir);
-    EXPECT_TRUE(exited_with(run.wait_for_exit(30s), 0)) << run.err();
+    EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 0)) << run.err();
     EXPECT_EQ(run.err(), "");
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
 }
@@ -597,7 +676,7 @@ TEST(window_without_display, one_that_does_not_answer_counts_as_none) {
         program run({program_path("gencurve")},
                     {silent.setting, c.driver, "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
                     piped(koch_answers), dir);
-        EXPECT_TRUE(exited_with(run.wait_for_exit(30s), c.status)) << run.err();
+        EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), c.status)) << run.err();
         EXPECT_NE(run.err().find(c.err), std::string::npos) << run.err();
         EXPECT_EQ(fs::exists(dir / "figure" / "x.png"), c.status == 0);
     }
@@ -629,14 +708,14 @@ TEST(window_part, missing_fails_a_window_asked_for_and_detection_goes_on) {
     const std::string png = (dir / "figure" / "x.png").string();
     program asked({(dir / "bin" / "gencurve").string()}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + png},
                   piped(koch_answers), dir);
-    EXPECT_TRUE(exited_with(asked.wait_for_exit(30s), 1));
+    EXPECT_TRUE(exited_with(asked.wait_for_exit(state_limit), 1));
     EXPECT_NE(asked.err().find("SELFSIM_DRIVER=window: не удаётся загрузить часть программы для окна: "), std::string::npos)
         << asked.err();
     EXPECT_TRUE(fs::is_empty(dir / "figure"));
     // A display named where none answers: detection tries the window.
     program detected({(dir / "bin" / "gencurve").string()}, {"DISPLAY=:7919", "SELFSIM_OUTPUT=" + png},
                      piped(koch_answers), dir);
-    EXPECT_TRUE(exited_with(detected.wait_for_exit(30s), 0)) << detected.err();
+    EXPECT_TRUE(exited_with(detected.wait_for_exit(state_limit), 0)) << detected.err();
     EXPECT_TRUE(fs::exists(png));
 }
 

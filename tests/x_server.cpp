@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int start_timeout_ms = 10000;
+constexpr int start_timeout_ms = 60000;  // bounds a hang, on a loaded machine too
 
 // Windows come and go and change size under the tests' feet: a request about one that
 // changed fails, and the tests look again, where Xlib's default would end the process.

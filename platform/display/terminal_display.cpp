@@ -266,7 +266,8 @@ private:
         const int cell_width = width / size.ws_col, cell_height = height / size.ws_row;
         // The bottom row stays free, so that the cursor below the picture never scrolls it.
         const int factor = sixel_scale(fb, width, height - cell_height);
-        if (factor == 0 || cell_width == 0) return false;
+        // Fewer pixels than cells tell no size of a cell.
+        if (factor == 0 || cell_width == 0 || cell_height == 0) return false;
         const int picture_width = (fb.width + factor - 1) / factor;
         const int picture_height = (fb.height + factor - 1) / factor;
         append_cursor_to(out_, (height - cell_height - picture_height) / 2 / cell_height,

@@ -2,15 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -166,10 +169,27 @@ std::string failure(const char* what, const char* advice) {
     return terminal_text(what) + " (" + SDL_GetError() + "): " + terminal_text(advice);
 }
 
+// SDL's video takes a few descriptors of its own (the display's connection, its event
+// pipes); with fewer free it fails, and tells only that it found no display.
+constexpr int descriptors_for_video = 8;
+
+// The descriptors the process may still open.
+int free_descriptors() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
+    DIR* open_ones = opendir("/proc/self/fd");
+    if (!open_ones) return errno == EMFILE || errno == ENFILE ? 0 : INT_MAX;
+    long count = -3;  // ".", ".." and the directory's own descriptor
+    while (readdir(open_ones)) ++count;
+    closedir(open_ones);
+    return int(std::max<long>(0, long(limit.rlim_cur) - count));
+}
+
 std::string no_video() {
     // Out of descriptors SDL finds no display, for a reason of the system's own.
-    if (errno == EMFILE || errno == ENFILE)
-        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(errno);
+    if (errno == EMFILE || errno == ENFILE || free_descriptors() < descriptors_for_video)
+        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) +
+               error_text(errno == ENFILE ? ENFILE : EMFILE);
     const auto advice = cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY");
     // Where no display is named, SDL's words (in English) would add nothing to ours.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -347,7 +367,10 @@ private:
     }
 
     // Shows a frame handed over since the last look; false when graphics closes.
+    // No SDL call under the mailbox's lock: a connection lost in it would have Xlib's
+    // handler (on_connection_lost) wait for that lock for good.
     bool look_in_box() {
+        bool new_title;
         {
             const std::lock_guard held(box_.lock);
             if (box_.stop) return false;
@@ -355,11 +378,10 @@ private:
             frame_.swap(box_.frame);
             box_.frame_waiting = false;
             full_stale_ = reduced_stale_ = true;
-            if (box_.title != title_) {
-                title_ = box_.title;
-                SDL_SetWindowTitle(window_, title_.c_str());
-            }
+            new_title = box_.title != title_;
+            if (new_title) title_ = box_.title;
         }
+        if (new_title) SDL_SetWindowTitle(window_, title_.c_str());
         present();
         return true;
     }
@@ -592,11 +614,12 @@ bool window_reachable(std::string& reason) {
         reason = silent_reason();
         return false;
     }
-    // The watch outlives a thread that never comes back.
-    const auto watch = std::make_shared<answer_watch>();
+    // Left to a thread that never comes back, else gone with the thread.
+    auto* const watch = new answer_watch;
     std::string why_not;
+    std::thread connecting;
     try {
-        std::thread([watch, &why_not] {
+        connecting = std::thread([watch, &why_not] {
             const bool reached = start_video();
             const std::string reason_found = reached ? "" : no_video();
             SDL_Quit();
@@ -605,16 +628,19 @@ bool window_reachable(std::string& reason) {
             why_not = reason_found;
             watch->answered = true;
             watch->changed.notify_all();
-        }).detach();
+        });
     } catch (const std::system_error& e) {
+        delete watch;
         reason = terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
         return false;
     }
     if (!watch->wait()) {
+        connecting.detach();
         reason = silent_reason();
         return false;
     }
-    const std::lock_guard held(watch->lock);
+    connecting.join();
+    delete watch;
     reason = why_not;
     return why_not.empty();
 }
