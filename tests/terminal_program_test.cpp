@@ -298,37 +298,60 @@ struct terminal_run {
     int status = -1;
 };
 
-terminal_run run_on_pseudo_terminal(struct winsize size, const std::string& reply) {
+// `program` started on a fresh pseudo-terminal of `size`, in the test's environment less
+// the left-out variables, in a UTF-8 locale, with `settings` ("NAME=value", or NAME alone
+// to leave the variable out). Its pid; `terminal` is the test's side.
+pid_t start_on_pseudo_terminal(const std::string& program, struct winsize size,
+                               const std::vector<std::string>& settings, int& terminal) {
+    const auto set_here = [&](const std::string& entry) {
+        for (const std::string& s : settings)
+            if (entry.starts_with(s.substr(0, s.find('=')) + "=")) return true;
+        return false;
+    };
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e)
-        if (!is_left_out(*e)) entries.emplace_back(*e);
+        if (!is_left_out(*e) && !set_here(*e)) entries.emplace_back(*e);
     entries.emplace_back("LC_ALL=C.UTF-8");
+    for (const std::string& s : settings)
+        if (s.find('=') != std::string::npos) entries.push_back(s);
     std::vector<char*> envp;
     for (std::string& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const std::string path = program_path("gencurve");
-    int terminal;
+    const std::string path = program_path(program);
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
     if (pid == 0) {
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits up to 100 ms for the program's output and appends it, adding a wait in vain to
+// `waited`; false once the program has ended and closed the terminal.
+bool read_terminal(int terminal, std::string& output, int& waited) {
+    struct pollfd p = {terminal, POLLIN, 0};
+    if (poll(&p, 1, 100) == 0) {
+        waited += 100;
+        return true;
+    }
+    char buffer[65536];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output.append(buffer, size_t(n));
+    return true;
+}
+
+terminal_run run_on_pseudo_terminal(struct winsize size, const std::string& reply) {
+    int terminal;
+    const pid_t pid = start_on_pseudo_terminal(gencurve.program, size, {}, terminal);
     const std::string answers = typed(gencurve);
     EXPECT_EQ(write(terminal, answers.data(), answers.size()), ssize_t(answers.size()));
     terminal_run run;
     size_t query_end = std::string::npos;
     bool key_sent = false;
     for (int waited = 0; waited < wait_limit_ms;) {
-        struct pollfd p = {terminal, POLLIN, 0};
-        if (poll(&p, 1, 100) == 0) {
-            waited += 100;
-            continue;
-        }
-        char buffer[65536];
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;  // the program has ended and closed the terminal
-        run.output.append(buffer, size_t(n));
+        if (!read_terminal(terminal, run.output, waited)) break;
         if (const size_t query = run.output.find("\x1b[16t\x1b[c"); query_end == std::string::npos && query != std::string::npos) {
             query_end = query + 8;
             if (!reply.empty()) {
@@ -413,47 +436,17 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
     }
 }
 
-// `program` on a fresh pseudo-terminal of 100 x 30, in the test's environment less the
-// left-out variables, in a UTF-8 locale, with `settings` ("NAME=value", or NAME alone to
-// leave the variable out) and `keys` typed at once. Everything it writes until it ends.
+// `program` with `settings` on a fresh pseudo-terminal of 100 x 30, as
+// start_on_pseudo_terminal makes it, and `keys` typed at once. Everything it writes until
+// it ends.
 terminal_run run_with_terminal(const std::string& program, const std::vector<std::string>& settings,
                                const std::string& keys) {
-    const auto set_here = [&](const std::string& entry) {
-        for (const std::string& s : settings)
-            if (entry.starts_with(s.substr(0, s.find('=')) + "=")) return true;
-        return false;
-    };
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e)
-        if (!is_left_out(*e) && !set_here(*e)) entries.emplace_back(*e);
-    entries.emplace_back("LC_ALL=C.UTF-8");
-    for (const std::string& s : settings)
-        if (s.find('=') != std::string::npos) entries.push_back(s);
-    std::vector<char*> envp;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string path = program_path(program);
-    struct winsize size = {30, 100, 0, 0};
     int terminal;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
-    if (pid == 0) {
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        execve(path.c_str(), argv, envp.data());
-        _exit(127);
-    }
+    const pid_t pid = start_on_pseudo_terminal(program, {30, 100, 0, 0}, settings, terminal);
     EXPECT_EQ(write(terminal, keys.data(), keys.size()), ssize_t(keys.size()));
     terminal_run run;
-    for (int waited = 0; waited < 3 * wait_limit_ms;) {
-        struct pollfd p = {terminal, POLLIN, 0};
-        if (poll(&p, 1, 100) == 0) {
-            waited += 100;
-            continue;
-        }
-        char buffer[65536];
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;  // the program has ended and closed the terminal
-        run.output.append(buffer, size_t(n));
-    }
+    for (int waited = 0; waited < 3 * wait_limit_ms;)
+        if (!read_terminal(terminal, run.output, waited)) break;
     kill(pid, SIGKILL);  // if it still runs, the status tells
     close(terminal);
     int status;
