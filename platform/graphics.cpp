@@ -1,8 +1,5 @@
 #include "platform/graphics.h"
 
-#include <sched.h>
-
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
