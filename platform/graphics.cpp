@@ -107,8 +107,7 @@ void count_for_display() {
     if (graphics.shown_on) {
         if (!graphics.shown_on->figure_grew(*graphics.fb, progress)) stop_drawing();
     } else {
-        const FILE* svg = graphics.svg ? graphics.file.stream() : nullptr;
-        graphics.progress_shown->update(progress, svg ? int64_t(ftello(graphics.file.stream())) : -1);
+        graphics.progress_shown->update(progress, graphics.svg ? int64_t(ftello(graphics.file.stream())) : -1);
     }
     display_turn.unlock();
 }
