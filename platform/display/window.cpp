@@ -623,11 +623,8 @@ bool window_reachable(std::string& reason) {
             const bool reached = start_video();
             const std::string reason_found = reached ? "" : no_video();
             SDL_Quit();
-            const std::lock_guard held(watch->lock);
-            if (watch->abandoned) return;
-            why_not = reason_found;
-            watch->answered = true;
-            watch->changed.notify_all();
+            // why_not is read after the join; once abandoned, it may be gone.
+            if (watch->answer()) why_not = reason_found;
         });
     } catch (const std::system_error& e) {
         delete watch;
