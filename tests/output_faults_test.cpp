@@ -191,18 +191,6 @@ TEST(output_file, replaces_the_file_that_is_there) {
     }
 }
 
-// The figure's file while it is written is one of the program's open files; true once the
-// program has one open in `folder` (named or not).
-bool has_a_file_open_in(pid_t pid, const std::string& folder) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
-        const std::string to = std::filesystem::read_symlink(fd.path(), error);
-        if (to.starts_with(folder + "/")) return true;
-    }
-    return false;
-}
-
 // However the drawing is cut short once the file is open, nothing is left in the folder:
 // no part of the figure, no temporary file.
 TEST(output_file, a_drawing_cut_short_leaves_nothing) {
@@ -240,11 +228,11 @@ TEST(output_file, a_drawing_cut_short_leaves_nothing) {
         ASSERT_EQ(posix_spawn(&pid, path.c_str(), &files, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&files);
         close(in[0]);
-        for (int waited = 0; waited < 60000 && !has_a_file_open_in(pid, folder); waited += 10) {
+        for (int waited = 0; waited < 60000 && !writes_in(pid, folder); waited += 10) {
             const struct timespec pause = {0, 10 * 1000000};
             nanosleep(&pause, nullptr);
         }
-        EXPECT_TRUE(has_a_file_open_in(pid, folder)) << "the drawing never began";
+        EXPECT_TRUE(writes_in(pid, folder)) << "the drawing never began";
         c.act(pid, folder);
         int status;
         waitpid(pid, &status, 0);
