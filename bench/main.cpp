@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/child_process.h"
@@ -124,6 +125,19 @@ void add(const std::string& name, body run, int reps = repetitions) {
         ->Unit(benchmark::kMillisecond);
 }
 
+// Runs `a` and `b` once each, `a` first on every other call (`a_first` flips), so that
+// neither always meets the machine as the other left it. Returns their runs as {a, b}.
+std::pair<child_run, child_run> run_in_turns(bool& a_first, const std::function<child_run()>& a,
+                                             const std::function<child_run()>& b) {
+    a_first = !a_first;
+    if (a_first) {
+        child_run first = a();
+        return {first, b()};
+    }
+    child_run first = b();
+    return {a(), first};
+}
+
 // A whole program and its floor, each run once an iteration, in turns, and timed by their
 // own CPU seconds: the program's as the iteration's time, the floor's as a counter, so that
 // the time drawing adds is taken within each repetition, while the machine is the same.
@@ -134,12 +148,9 @@ void add_program(const std::string& name, const std::string& program, const std:
         [=](benchmark::State& state) {
             static bool floor_first = false;
             for (auto _ : state) {
-                floor_first = !floor_first;
-                child_run runs[2];
-                for (int i = 0; i < 2; ++i)
-                    runs[i] = (i == 0) == floor_first ? run_child(floor, input, {}) : run_child(program, input, env);
-                const child_run& floor_run = runs[floor_first ? 0 : 1];
-                const child_run& program_run = runs[floor_first ? 1 : 0];
+                const auto [floor_run, program_run] = run_in_turns(
+                    floor_first, [&] { return run_child(floor, input, {}); },
+                    [&] { return run_child(program, input, env); });
                 if (program_run.status != 0 || floor_run.status != 0) {
                     state.SkipWithError((name + ": a run ended with status " +
                                          std::to_string(std::max(program_run.status, floor_run.status)))
@@ -428,11 +439,14 @@ results_after_run thread_scaling(const bench_inputs& in) {
     std::vector<int> counts;
     for (int n = 1; n < usable_cpus(); n *= 2) counts.push_back(n);
     counts.push_back(usable_cpus());
-    const auto name = [](const program_case& p, int n) { return "w8/" + std::string(p.name) + "/" + std::to_string(n); };
+    const auto name = [](const program_case& p, int n) {
+        return "w8/" + std::string(p.name) + "/" + std::to_string(n);
+    };
     for (const program_case& p : programs)
         for (const int n : counts) {
             const std::string path = SELFSIM_BIN_DIR "/" + std::string(p.name), answers = p.answers;
-            const std::vector<std::string> env = {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=" + std::to_string(n), in.png};
+            const std::vector<std::string> env = {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=" + std::to_string(n),
+                                                  in.png};
             benchmark::RegisterBenchmark(name(p, n).c_str(),
                                          [=](benchmark::State& state) {
                                              for (auto _ : state) {
@@ -514,13 +528,9 @@ results_after_run against_plain_program(const bench_inputs& in) {
             [=](benchmark::State& state) {
                 static bool plain_first = false;
                 for (auto _ : state) {
-                    plain_first = !plain_first;
-                    child_run runs[2];
-                    for (int i = 0; i < 2; ++i)
-                        runs[i] = (i == 0) == plain_first ? run_child(SELFSIM_BENCH_DIR "/gencurve_peer", answers, env)
-                                                          : run_child(SELFSIM_BIN_DIR "/gencurve", answers, ours);
-                    const child_run& plain = runs[plain_first ? 0 : 1];
-                    const child_run& run = runs[plain_first ? 1 : 0];
+                    const auto [plain, run] = run_in_turns(
+                        plain_first, [&] { return run_child(SELFSIM_BENCH_DIR "/gencurve_peer", answers, env); },
+                        [&] { return run_child(SELFSIM_BIN_DIR "/gencurve", answers, ours); });
                     if (run.status != 0 || plain.status != 0) {
                         state.SkipWithError("a run ended with a status other than 0");
                         break;
@@ -554,7 +564,8 @@ results_after_run against_plain_program(const bench_inputs& in) {
             std::snprintf(note, sizeof note,
                           "9 against the plain program, %s: %.1f ms wall, %.1f ms CPU; the plain one %.1f ms wall, "
                           "%.1f ms CPU; ours / its: wall %.3f, CPU %.3f (target %s at most %.2f: %s)",
-                          c.label, medians.median_seconds(name) * 1e3, medians.median_counter(name, "cpu_seconds") * 1e3,
+                          c.label, medians.median_seconds(name) * 1e3,
+                          medians.median_counter(name, "cpu_seconds") * 1e3,
                           medians.median_counter(name, "plain_wall_seconds") * 1e3,
                           medians.median_counter(name, "plain_cpu_seconds") * 1e3, wall, cpu, c.by_cpu ? "CPU" : "wall",
                           c.most_ratio, ratio <= c.most_ratio ? "met" : "MISSED");
@@ -673,8 +684,8 @@ results_after_run without_the_x87(const bench_inputs& in) {
 // gives what makes its rows and notes once they have run; a new workload is one more
 // function here.
 const std::vector<results_after_run (*)(const bench_inputs&)> workloads = {
-    line_drawing, whole_programs, without_the_x87, file_writers, window, thread_scaling, against_plain_program,
-    startup, peak_memory,
+    line_drawing,   whole_programs,        without_the_x87, file_writers, window,
+    thread_scaling, against_plain_program, startup,         peak_memory,
 };
 
 }  // namespace
