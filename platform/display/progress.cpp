@@ -16,12 +16,6 @@ namespace {
 constexpr long first_show_ms = 1000;
 constexpr long show_every_ms = 250;
 
-long now_ms() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // "3 с", "4 мин 05 с"
 std::string duration(double seconds) {
     const long s = std::lround(seconds);
@@ -43,6 +37,12 @@ void write_all(const std::string& bytes) {
 }
 
 }  // namespace
+
+long now_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 std::string grouped(double n) {
     const std::string digits = std::to_string(std::llround(std::max(0.0, n)));

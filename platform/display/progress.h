@@ -4,6 +4,10 @@
 
 #include "platform/display/display.h"
 
+// A cheap monotonic clock, milliseconds: what the progress and the terminal's refreshes
+// are timed by.
+long now_ms();
+
 // A drawing's state in words (code page 866), for the window's title and the terminal's
 // status line: the program's name, the lines drawn and their share of the figure.
 std::string drawing_status(const drawing_progress& progress);

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,13 +93,6 @@ std::string without_replies(std::string_view bytes) {
         keys += bytes[i++];
     }
     return keys;
-}
-
-// A cheap clock, milliseconds.
-long now_ms() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // The reply, and in `typed` the keys typed meanwhile.
