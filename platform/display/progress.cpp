@@ -36,6 +36,20 @@ void write_all(const std::string& bytes) {
     }
 }
 
+// The program's name, the lines drawn and their share.
+std::string lines_drawn(const drawing_progress& p) {
+    std::string text = program_invocation_short_name;
+    text += cp866(": линий ").c_str();
+    text += grouped(p.lines_drawn);
+    if (p.lines_total > 0) {
+        const int share = int(std::min(99.0, 100 * p.lines_drawn / p.lines_total));
+        text += cp866(" из ").c_str();
+        text += grouped(p.lines_total);
+        text += " (" + std::to_string(share) + "%)";
+    }
+    return text;
+}
+
 }  // namespace
 
 long now_ms() {
@@ -54,19 +68,7 @@ std::string grouped(double n) {
     return out;
 }
 
-std::string drawing_status(const drawing_progress& p) {
-    std::string text = program_invocation_short_name;
-    text += cp866(": линий ").c_str();
-    text += grouped(p.lines_drawn);
-    if (p.lines_total > 0) {
-        const int share = int(std::min(99.0, 100 * p.lines_drawn / p.lines_total));
-        text += cp866(" из ").c_str();
-        text += grouped(p.lines_total);
-        text += " (" + std::to_string(share) + "%)";
-    }
-    text += cp866(", Esc остановит").c_str();
-    return text;
-}
+std::string drawing_status(const drawing_progress& p) { return lines_drawn(p) + cp866(", Esc остановит").c_str(); }
 
 std::string finished_status() {
     std::string text = program_invocation_short_name;
@@ -83,8 +85,7 @@ void progress_line::update(const drawing_progress& p, int64_t bytes_written) {
     if (now - started_ms_ < first_show_ms || now - shown_ms_ < show_every_ms) return;
     shown_ms_ = now;
     const double elapsed = double(now - started_ms_) / 1000;
-    std::string text = drawing_status(p);
-    text.erase(text.rfind(','));  // no screen to press Esc in
+    std::string text = lines_drawn(p);  // no Esc: no screen to press it in
     text += cp866(", прошло ").c_str();
     text += duration(elapsed);
     if (p.lines_total > 0 && p.lines_drawn > 0) {
