@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "screen/float_pairs.h"
+
 // The programs' arithmetic: reals are stored as float, and every expression is evaluated
 // with a 64-bit mantissa, rounding to nearest, in the order written, then rounded once to
 // float where it is stored. Pixels depend on it (docs/design.md, "The arithmetic").
@@ -81,6 +83,23 @@ inline float rounded_product_sum_plus(float a, float b, float c, float d, float 
 }
 inline float rounded_product_sum_minus(float a, float b, float c, float d, float e) {
     return rounded_product_sum_plus(a, b, c, -d, e);
+}
+
+// rounded_product_sum_plus in both lanes at once, each operand a float widened to a double:
+// the same operations and the same check, lane by lane, and a lane that fails it the
+// same recheck.
+inline float_pair rounded_product_sums_plus(double_pair a, double_pair b, double_pair c, double_pair d, double_pair e) {
+    COUNT_ROUNDING();
+    COUNT_ROUNDING();
+    const double_pair s = a * b + c, r = s + d * e;
+    const double_pair margin = (magnitude(r) + magnitude(s)) * 0x1p-51;
+    const float_pair low = rounded_to_floats(r - margin), high = rounded_to_floats(r + margin);
+    if (std::bit_cast<uint64_t>(low) == std::bit_cast<uint64_t>(high)) [[likely]]
+        return rounded_to_floats(r);
+    float_pair exact;
+    for (int i = 0; i < 2; ++i)
+        exact[i] = exact_product_sum_plus(float(a[i]), float(b[i]), float(c[i]), float(d[i]), float(e[i]));
+    return exact;
 }
 
 }  // namespace in_doubles

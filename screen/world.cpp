@@ -10,9 +10,10 @@
 #include "screen/extended_precision.h"
 
 int16_t max_x, max_y;
-thread_local int16_t pen_x, pen_y;
+constinit thread_local int16_t pen_x, pen_y;
 float world_width, world_height;
 float scale_x, scale_y;
+constinit thread_local world_point pen_world = {NAN, NAN};
 
 namespace {
 
@@ -34,14 +35,6 @@ int64_t mapped(float v, float scale) {
 }
 
 int16_t low_16_bits(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
-
-// The world point that the pen's pixel was mapped from, NaN when there is none under the
-// current window: a piece of a curve starts where the previous piece ended, and its
-// world_moveto then finds the pixel already mapped. Set whole, in one store.
-struct world_point {
-    float x, y;
-};
-thread_local world_point pen_world = {NAN, NAN};
 
 }  // namespace
 
@@ -74,21 +67,15 @@ int16_t world_to_screen_x(float x) { return low_16_bits(mapped(x, scale_x)); }
 int16_t world_to_screen_y(float y) { return int16_t(max_y - low_16_bits(mapped(y, scale_y))); }
 
 void world_moveto(float x, float y) {
-    if (x != pen_world.x || y != pen_world.y) {
-        pen_x = world_to_screen_x(x);
-        pen_y = world_to_screen_y(y);
-        pen_world = {x, y};
-    }
-    moveto(pen_x, pen_y);
+    pen_run pen;
+    pen.move_to({x, y});
+    pen.end();
 }
 
 void world_lineto(float x, float y) {
-    const int16_t ox = pen_x, oy = pen_y;
-    pen_x = world_to_screen_x(x);
-    pen_y = world_to_screen_y(y);
-    pen_world = {x, y};
-    line(ox, oy, pen_x, pen_y);
-    moveto(pen_x, pen_y);
+    pen_run pen;
+    pen.line_to({x, y});
+    pen.end();
 }
 
 pen_state current_pen() { return {pen_x, pen_y, pen_world.x, pen_world.y}; }

@@ -1,5 +1,9 @@
 #pragma once
+#include <bit>
 #include <cstdint>
+
+#include "platform/graphics.h"
+#include "screen/float_pairs.h"
 
 // The world window and the pen. World x runs 0 to world_width (10) to the right, y 0 to
 // world_height upward; one world unit is equally long across and up the physical screen.
@@ -9,7 +13,7 @@
 extern int16_t max_x, max_y;  // greatest pixel x and y
 // Pixel where the last pen move or line ended, set by the pen alone. Each drawing thread
 // has its own pen; the window's variables are shared and stay fixed while the figure is drawn.
-extern thread_local int16_t pen_x, pen_y;
+extern constinit thread_local int16_t pen_x, pen_y;
 extern float world_width, world_height;
 extern float scale_x, scale_y;  // pixels per world unit, across and upward
 
@@ -25,6 +29,69 @@ int16_t world_to_screen_y(float y);
 
 void world_moveto(float x, float y);
 void world_lineto(float x, float y);
+
+struct world_point {
+    float x, y;
+};
+struct pixel {
+    int16_t x, y;
+};
+
+// The world point that the pen's pixel was mapped from, NaN when there is none under the
+// current window: a piece of a curve starts where the previous piece ended, and its
+// world_moveto then finds the pixel already mapped.
+extern constinit thread_local world_point pen_world;
+
+// world_to_screen_x(p.x) and world_to_screen_y(p.y) at once, with the window's scale
+// and max_y given (docs/design.md, "The mapping's double path").
+inline pixel world_to_screen(world_point p, double_pair scale, int16_t top) {
+    const double_pair scaled = widened(float_pair{p.x, p.y}) * scale;
+#ifdef __SSE2__
+    // Both truncated in one instruction, which gives INT32_MIN where there is no 32-bit
+    // integer: any other result comes from a sum below 2^31.
+    const int32_pair truncated = std::bit_cast<int32_pair>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(scaled + 0.5)));
+    if (truncated[0] != INT32_MIN && truncated[1] != INT32_MIN) [[likely]]
+#else
+    const int64_pair near = magnitude(scaled) < 0x1p30;
+    if (near[0] && near[1]) [[likely]]
+#endif
+    {
+#ifndef __SSE2__
+        const int32_pair truncated = __builtin_convertvector(scaled + 0.5, int32_pair);
+#endif
+        return {int16_t(truncated[0]), int16_t(top - int16_t(truncated[1]))};
+    }
+    return {world_to_screen_x(p.x), world_to_screen_y(p.y)};
+}
+
+// The pen through a run of moves and lines, kept in registers until end(): each call does
+// what world_moveto or world_lineto does, and the platform sees the same calls. The
+// window's variables are read once: they stay fixed while the figure is drawn.
+class pen_run {
+public:
+    pen_run() : at_{pen_x, pen_y}, point_(pen_world) {}
+
+    void move_to(world_point p) {
+        if (p.x != point_.x || p.y != point_.y) at_ = world_to_screen(p, scale_, top_), point_ = p;
+        moveto(at_.x, at_.y);
+    }
+    // world_moveto(p) for the point p of the last line_to, whose pixel the pen has.
+    void move_to_pen() const { moveto(at_.x, at_.y); }
+    void line_to(world_point p) {
+        const pixel from = at_;
+        at_ = world_to_screen(p, scale_, top_), point_ = p;
+        line(from.x, from.y, at_.x, at_.y);
+        moveto(at_.x, at_.y);
+    }
+    // The pen left where the run is.
+    void end() const { pen_x = at_.x, pen_y = at_.y, pen_world = point_; }
+
+private:
+    const double_pair scale_ = {scale_x, scale_y};
+    const int16_t top_ = max_y;
+    pixel at_;
+    world_point point_;
+};
 
 // The whole pen of this thread, so that a piece of the figure drawn on another thread
 // starts with the pen that this one has now.

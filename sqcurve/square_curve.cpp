@@ -22,6 +22,16 @@ void draw_square_curve(float x1, float y1, float x2, float y2, int16_t depth) {
         const float bx = rounded_difference(x2, ex), by = rounded_difference(y2, ey);
         const float cx = rounded_difference_plus(by, ay, ax), cy = rounded_difference_plus(ax, bx, ay);
         const float dx = rounded_difference_plus(bx, ax, cx), dy = rounded_difference_plus(by, ay, cy);
+        if (depth == 1 && split_depth != 0) {  // the three sides at depth 0, without the calls
+            pen_run pen;
+            pen.line_to({ax, ay});
+            pen.line_to({cx, cy});
+            pen.line_to({dx, dy});
+            pen.line_to({bx, by});
+            pen.line_to({x2, y2});
+            pen.end();
+            return;
+        }
         world_lineto(ax, ay);
         draw_square_curve(ax, ay, cx, cy, int16_t(depth - 1));
         draw_square_curve(cx, cy, dx, dy, int16_t(depth - 1));

@@ -1,0 +1,41 @@
+#pragma once
+#include <bit>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// Two doubles, two floats, two 64-bit and two 32-bit integers side by side: an SSE2
+// register on x86-64, a NEON one on arm64 (the compilers' vector extensions). Each
+// operation acts lane by lane, rounded as the scalar one is.
+typedef double double_pair __attribute__((vector_size(16)));
+typedef float float_pair __attribute__((vector_size(8)));
+typedef int64_t int64_pair __attribute__((vector_size(16)));
+typedef int32_t int32_pair __attribute__((vector_size(8)));
+
+// The conversions between floats and doubles are made opaque to the optimiser: GCC 12
+// drops a rounding to float that its vectoriser has paired with a widening (a float pair
+// built from rounded scalars and widened gives the unrounded doubles). On x86-64 the
+// instructions themselves, elsewhere the bits passed through an empty asm statement.
+inline double_pair widened(float_pair f) {
+#ifdef __SSE2__
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_cvtsi64_si128(std::bit_cast<int64_t>(f))));
+#else
+    uint64_t bits = std::bit_cast<uint64_t>(f);
+    asm("" : "+r"(bits));
+    return __builtin_convertvector(std::bit_cast<float_pair>(bits), double_pair);
+#endif
+}
+
+inline float_pair rounded_to_floats(double_pair d) {
+#ifdef __SSE2__
+    return std::bit_cast<float_pair>(_mm_cvtsi128_si64(_mm_castps_si128(_mm_cvtpd_ps(d))));
+#else
+    uint64_t bits = std::bit_cast<uint64_t>(__builtin_convertvector(d, float_pair));
+    asm("" : "+r"(bits));
+    return std::bit_cast<float_pair>(bits);
+#endif
+}
+
+inline double_pair magnitude(double_pair d) { return (double_pair)((int64_pair)d & INT64_MAX); }
