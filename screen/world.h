@@ -42,8 +42,10 @@ struct pixel {
 // world_moveto then finds the pixel already mapped.
 extern constinit thread_local world_point pen_world;
 
-// world_to_screen_x(p.x) and world_to_screen_y(p.y) at once, with the window's scale
-// and max_y given (docs/design.md, "The mapping's double path").
+// world_to_screen_x(p.x) and world_to_screen_y(p.y) at once, for the scales and max_y
+// given (docs/design.md, "The mapping's double path"); the second each apart, as
+// world_to_screen_x and _y map it, where a product lies beyond the first.
+pixel world_to_screen_apart(world_point p, double_pair scale, int16_t top);
 inline pixel world_to_screen(world_point p, double_pair scale, int16_t top) {
     const double_pair scaled = widened(float_pair{p.x, p.y}) * scale;
 #ifdef __SSE2__
@@ -61,7 +63,7 @@ inline pixel world_to_screen(world_point p, double_pair scale, int16_t top) {
 #endif
         return {int16_t(truncated[0]), int16_t(top - int16_t(truncated[1]))};
     }
-    return {world_to_screen_x(p.x), world_to_screen_y(p.y)};
+    return world_to_screen_apart(p, scale, top);
 }
 
 // The pen through a run of moves and lines, kept in registers until end(): each call does

@@ -209,6 +209,11 @@ TEST(extended_precision, difference_plus_is_the_x87s) {
 
 TEST(extended_precision, product_sum_plus_and_minus_are_the_x87s) {
     operands o(4);
+    // The pair version takes each set in its first lane beside the set before in its second,
+    // so that a lane that fails the check is rechecked beside one that passes it, or fails too.
+    struct set {
+        float a, b, c, d, e, want;
+    } before = {1, 1, 1, 1, 1, 3};
     for (int i = 0; i < sets; ++i) {
         o.new_set();
         float a = o.real(), b = o.real(), c = o.real(), d = o.real(), e = o.real();
@@ -235,6 +240,14 @@ TEST(extended_precision, product_sum_plus_and_minus_are_the_x87s) {
             << a << " " << b << " " << c << " " << d << " " << e;
         ASSERT_TRUE(same(float((soft_extended(a) * b + c) + soft_extended(d) * e), want_plus))
             << a << " " << b << " " << c << " " << d << " " << e;
+        const set now = {a, b, c, d, e, want_plus};
+        const float_pair both = in_doubles::rounded_product_sums_plus(
+            double_pair{a, before.a}, double_pair{b, before.b}, double_pair{c, before.c}, double_pair{d, before.d},
+            double_pair{e, before.e});
+        ASSERT_TRUE(same(both[0], now.want) && same(both[1], before.want))
+            << a << " " << b << " " << c << " " << d << " " << e << " beside " << before.a << " " << before.b << " "
+            << before.c << " " << before.d << " " << before.e;
+        before = now;
     }
 }
 

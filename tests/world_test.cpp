@@ -94,23 +94,31 @@ constexpr int mapped_sets = 10000000;
 // integer, one away from where the long double sum truncates; around 2^51 the cheap road
 // ends. The random sets cover every magnitude from far below a pixel to beyond 2^63, half
 // of them aimed at a product half a pixel off an integer, where the sum truncates to the
-// next one, and some at zeros, subnormals, infinities and NaN.
+// next one, and some at zeros, subnormals, infinities and NaN. Both coordinates at once the
+// same, around 2^31 too, where the pair's road ends.
 TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
     open_mode(11, 11);
     const float edges[] = {
         -0x1.000002p52f, 0x1.000002p52f,  0x1p51f,        -0x1p51f,        0x1.fffffep50f, -0x1.fffffep50f,
         0x1.000002p51f,  -0x1.000002p51f, 0x1p-5f,        -0x1p-5f,        0x1p-40f,       -0x1p-40f,
-        -0.5f,           -1.5f,           0x1.fffffep62f, -0x1.fffffep62f, 0.0f,           -0.0f};
-    for (const float scale : {1.0f, 63.9f, 0.1f, 3.0f})
+        -0.5f,           -1.5f,           0x1.fffffep62f, -0x1.fffffep62f, 0.0f,           -0.0f,
+        0x1p31f,         -0x1p31f,        0x1.fffffep30f, -0x1.fffffep30f, 0x1.000002p31f, -0x1.000002p31f};
+    for (const float scale : {1.0f, 63.9f, 0.1f, 3.0f, 0.5f})
         for (const float v : edges) {
             scale_x = scale_y = scale;
             EXPECT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
             EXPECT_EQ(world_to_screen_y(v), int16_t(max_y - contract_pixel(v, scale))) << v << " * " << scale;
+            for (const float w : edges) {
+                const pixel both = world_to_screen({v, w}, double_pair{scale, scale}, max_y);
+                EXPECT_EQ(both.x, contract_pixel(v, scale)) << v << ", " << w << " * " << scale;
+                EXPECT_EQ(both.y, int16_t(max_y - contract_pixel(w, scale))) << v << ", " << w << " * " << scale;
+            }
         }
     std::mt19937_64 random(97531);
     std::uniform_int_distribution<int> exponent(-40, 70), scale_exponent(-12, 12), what(0, 99), step(-2, 2);
     std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
     const float specials[] = {0.0f, -0.0f, 0x1p-149f, -0x1p-140f, INFINITY, -INFINITY, NAN, 0x1.fffffep127f};
+    float v_before = 1.0f, scale_before = 1.0f;  // the pair takes the set before as its y
     for (int i = 0; i < mapped_sets; ++i) {
         const float scale = std::ldexp(mantissa(random), scale_exponent(random));
         const float sign = what(random) < 50 ? 1.0f : -1.0f;
@@ -124,6 +132,10 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
         }
         scale_x = scale;
         ASSERT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
+        const pixel both = world_to_screen({v, v_before}, double_pair{scale, scale_before}, max_y);
+        ASSERT_EQ(both.x, contract_pixel(v, scale)) << v << " * " << scale;
+        ASSERT_EQ(both.y, int16_t(max_y - contract_pixel(v_before, scale_before))) << v_before << " * " << scale_before;
+        v_before = v, scale_before = scale;
     }
 }
 
