@@ -39,3 +39,18 @@ inline float_pair rounded_to_floats(double_pair d) {
 }
 
 inline double_pair magnitude(double_pair d) { return (double_pair)((int64_pair)d & INT64_MAX); }
+
+// Both lanes truncated toward zero into `truncated` where both lie below 2^31 in magnitude,
+// or false. On x86-64 one instruction, whose answer for a lane without a 32-bit integer
+// (NaN too) is INT32_MIN: taken as false, and so is a lane at -2^31 itself.
+inline bool truncated_below_2_31(double_pair d, int32_pair& truncated) {
+#ifdef __SSE2__
+    truncated = std::bit_cast<int32_pair>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(d)));
+    return truncated[0] != INT32_MIN && truncated[1] != INT32_MIN;
+#else
+    const int64_pair below = magnitude(d) < 0x1p31;
+    if (!below[0] || !below[1]) return false;
+    truncated = __builtin_convertvector(d, int32_pair);
+    return true;
+#endif
+}

@@ -1,5 +1,4 @@
 #pragma once
-#include <bit>
 #include <cstdint>
 
 #include "platform/graphics.h"
@@ -43,26 +42,13 @@ struct pixel {
 extern constinit thread_local world_point pen_world;
 
 // world_to_screen_x(p.x) and world_to_screen_y(p.y) at once, for the scales and max_y
-// given (docs/design.md, "The mapping's double path"); the second each apart, as
-// world_to_screen_x and _y map it, where a product lies beyond the first.
+// given: in doubles, exact where both sums lie below 2^31 (docs/design.md, "The mapping's
+// double path"), else each apart as those two map it.
 pixel world_to_screen_apart(world_point p, double_pair scale, int16_t top);
 inline pixel world_to_screen(world_point p, double_pair scale, int16_t top) {
-    const double_pair scaled = widened(float_pair{p.x, p.y}) * scale;
-#ifdef __SSE2__
-    // Both truncated in one instruction, which gives INT32_MIN where there is no 32-bit
-    // integer: any other result comes from a sum below 2^31.
-    const int32_pair truncated = std::bit_cast<int32_pair>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(scaled + 0.5)));
-    if (truncated[0] != INT32_MIN && truncated[1] != INT32_MIN) [[likely]]
-#else
-    const int64_pair near = magnitude(scaled) < 0x1p30;
-    if (near[0] && near[1]) [[likely]]
-#endif
-    {
-#ifndef __SSE2__
-        const int32_pair truncated = __builtin_convertvector(scaled + 0.5, int32_pair);
-#endif
+    int32_pair truncated;
+    if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * scale + 0.5, truncated)) [[likely]]
         return {int16_t(truncated[0]), int16_t(top - int16_t(truncated[1]))};
-    }
     return world_to_screen_apart(p, scale, top);
 }
 
