@@ -1,5 +1,7 @@
 #include "platform/graphics.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -112,12 +114,21 @@ void count_for_display() {
     display_turn.unlock();
 }
 
+// The threads that pack and compress a PNG: those the drawing may use; where their count
+// is left open, one a CPU (the writer takes no more than the image has bands of rows).
+int png_threads() {
+    if (const int chosen = settings().threads; chosen > 0) return chosen;
+    cpu_set_t usable;
+    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+}
+
 // Writes the figure once, whole or not at all; a failure is recorded for graphresult().
 void write_figure() {
     if (!graphics.file_pending) return;
     graphics.file_pending = false;
     const platform_settings& s = settings();
-    const bool written = graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream());
+    const bool written =
+        graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream(), png_threads());
     const int write_error = errno;
     std::string reason;
     if (!written)

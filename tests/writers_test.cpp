@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/files/png_writer.h"
@@ -44,6 +49,28 @@ TEST(svg_writer, an_empty_drawing_is_a_valid_document) {
     EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
 }
 
+// The IDAT chunks of the PNG file at `path`, each chunk's CRC checked (libpng reads
+// past a wrong one in the end chunk).
+int image_chunks(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int chunks = 0;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const auto byte = [&](size_t i) { return uint32_t(uint8_t(png[at + i])); };
+        const size_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (at + 12 + length > png.size()) {
+            ADD_FAILURE() << "a chunk cut short";
+            break;
+        }
+        chunks += png.compare(at + 4, 4, "IDAT") == 0;
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), uInt(4 + length));
+        EXPECT_EQ(crc, byte(8 + length) << 24 | byte(9 + length) << 16 | byte(10 + length) << 8 | byte(11 + length))
+            << png.substr(at + 4, 4);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
 // An F, since it has no symmetry, at widths around a byte's worth of pixels: a figure in
 // black and white is written one bit a pixel, one with any other colour four bits a pixel,
 // and either must give back every pixel's colour, the padding of the last byte unseen.
@@ -57,11 +84,13 @@ TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
             if (extra) fb.pixels[size_t(4 * width + width - 1)] = extra;
             char path[] = "/tmp/selfsim-png-XXXXXX";
             FILE* out = fdopen(mkstemp(path), "wb");
-            ASSERT_TRUE(write_png(fb, out));
+            ASSERT_TRUE(write_png(fb, out, 1));
             std::fclose(out);
             rgb_image image;
-            ASSERT_TRUE(read_png(path, image));
+            const bool read = read_png(path, image);
+            EXPECT_EQ(image_chunks(path), 1);
             unlink(path);
+            ASSERT_TRUE(read);
             ASSERT_EQ(image.width, width);
             ASSERT_EQ(image.height, 5);
             for (int y = 0; y < 5; ++y)
@@ -69,6 +98,59 @@ TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
                     EXPECT_EQ(image.pixels[size_t(y * width + x)], palette[fb.at(x, y)])
                         << width << " wide, colour " << int(extra) << ": " << x << ',' << y;
         }
+}
+
+// A large image is compressed in bands of rows on as many threads as asked for: with a
+// width that leaves each row's last byte part full, in lines alone (one bit a pixel) and
+// then with other colours (four bits), it reads back as exactly the framebuffer on one
+// thread and on several.
+TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
+    framebuffer fb(2051, 4200);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> x(0, fb.width - 1), y(0, fb.height - 1), step(-40, 40), colour(1, 15);
+    for (int i = 0; i < 20000; ++i) {
+        const int x1 = x(random), y1 = y(random);
+        draw_line(fb, x1, y1, x1 + step(random), y1 + step(random), 15);
+    }
+    draw_line(fb, fb.width - 1, 0, fb.width - 1, fb.height - 1, 15);  // in every row's padded byte
+    for (const bool colours : {false, true}) {
+        if (colours)
+            for (int i = 0; i < 20000; ++i) fb.pixels[size_t(y(random)) * size_t(fb.width) + size_t(x(random))] = uint8_t(colour(random));
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE((colours ? "colours, " : "lines alone, ") + std::to_string(threads) + " threads");
+            char path[] = "/tmp/selfsim-png-XXXXXX";
+            FILE* out = fdopen(mkstemp(path), "wb");
+            ASSERT_TRUE(write_png(fb, out, threads));
+            std::fclose(out);
+            rgb_image image;
+            const bool read = read_png(path, image);
+            const int chunks = image_chunks(path);
+            unlink(path);
+            ASSERT_TRUE(read);
+            EXPECT_GT(chunks, 8) << "bands";
+            ASSERT_EQ(image.width, fb.width);
+            ASSERT_EQ(image.height, fb.height);
+            size_t wrong = 0, first_wrong = 0;
+            for (size_t i = 0; i < image.pixels.size(); ++i)
+                if (image.pixels[i] != palette[fb.pixels[i]] && wrong++ == 0) first_wrong = i;
+            EXPECT_EQ(wrong, 0u) << "the first at " << first_wrong % size_t(fb.width) << ','
+                                 << first_wrong / size_t(fb.width);
+        }
+    }
+}
+
+// A stream that fails stops every thread, and the caller learns why.
+TEST(png_writer, a_failing_stream_fails_the_image_with_its_reason) {
+    framebuffer fb(2051, 4200);
+    for (int y = 0; y < fb.height; y += 3) draw_line(fb, 0, y, fb.width - 1, fb.height - 1 - y, 15);
+    for (const int threads : {1, 8}) {
+        FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        errno = 0;
+        EXPECT_FALSE(write_png(fb, full, threads)) << threads;
+        EXPECT_EQ(errno, ENOSPC) << threads;
+        std::fclose(full);
+    }
 }
 
 }  // namespace
