@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -114,12 +115,14 @@ void count_for_display() {
     display_turn.unlock();
 }
 
-// The threads that pack and compress a PNG: those the drawing may use; where their count
-// is left open, one a CPU (the writer takes no more than the image has bands of rows).
+// The threads that pack and compress a PNG: those the drawing may use, and no more than
+// one a CPU, since each further one would only hold memory (the writer also takes no more
+// than the image has bands of rows).
 int png_threads() {
-    if (const int chosen = settings().threads; chosen > 0) return chosen;
     cpu_set_t usable;
-    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+    const int cpus = sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(CPU_COUNT(&usable), 1) : 1;
+    const int chosen = settings().threads;
+    return chosen > 0 ? std::min(chosen, cpus) : cpus;
 }
 
 // Writes the figure once, whole or not at all; a failure is recorded for graphresult().

@@ -57,7 +57,7 @@ bool black_and_lines(const framebuffer& fb, int threads) {
     const size_t shares = (pixels + share - 1) / share;
     std::atomic<size_t> next = 0;
     std::atomic<bool> other = false;
-    run_on_threads(int(std::min<size_t>(size_t(threads), std::max<size_t>(shares, 1))), [&](int) {
+    run_on_threads(int(std::min(size_t(std::max(threads, 1)), shares)), [&](int) {
         for (size_t i; !other.load(std::memory_order_relaxed) && (i = next++) < shares;) {
             const uint8_t* first = fb.pixels.data() + i * share;
             if (!black_and_lines(first, first + std::min(share, pixels - i * share))) other = true;
@@ -91,6 +91,8 @@ void put_32(uint8_t* to, uint32_t value) {
 
 uLong crc_of_type(const char* type) { return crc32(0, reinterpret_cast<const Bytef*>(type), 4); }
 
+bool put(FILE* out, const uint8_t* bytes, size_t size) { return size == 0 || std::fwrite(bytes, 1, size, out) == size; }
+
 // A chunk of `size` bytes of data (and `tail`, when given, after them) whose CRC over
 // its type and data is `crc`.
 bool write_chunk(FILE* out, const char* type, const uint8_t* data, size_t size, uLong crc,
@@ -99,8 +101,7 @@ bool write_chunk(FILE* out, const char* type, const uint8_t* data, size_t size, 
     put_32(head, uint32_t(size + tail_size));
     std::copy(type, type + 4, head + 4);
     put_32(end, uint32_t(crc));
-    return std::fwrite(head, 1, 8, out) == 8 && std::fwrite(data, 1, size, out) == size &&
-           std::fwrite(tail, 1, tail_size, out) == tail_size && std::fwrite(end, 1, 4, out) == 4;
+    return put(out, head, 8) && put(out, data, size) && put(out, tail, tail_size) && put(out, end, 4);
 }
 
 bool write_chunk(FILE* out, const char* type, const uint8_t* data, size_t size) {
@@ -123,7 +124,7 @@ bool write_head(const framebuffer& fb, FILE* out, int bits) {
         const uint32_t rgb = palette[bits == 1 && i == 1 ? line_colour : i];
         for (int c = 0; c < 3; ++c) colours[3 * i + c] = uint8_t(rgb >> (16 - 8 * c));
     }
-    return std::fwrite(signature, 1, 8, out) == 8 && write_chunk(out, "IHDR", header, sizeof header) &&
+    return put(out, signature, 8) && write_chunk(out, "IHDR", header, sizeof header) &&
            write_chunk(out, "PLTE", colours, size_t(3 * count));
 }
 
@@ -153,6 +154,8 @@ public:
         // bands' room is touched only as far as their compressed data reaches.
         std::vector<compressor> compressors(static_cast<size_t>(threads));
         for (compressor& c : compressors) {
+            // A line drawing is mostly background, which the fastest level packs nearly
+            // as well as the best.
             if (deflateInit2(&c.stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
                 error = ENOMEM;
                 return false;
@@ -160,6 +163,8 @@ public:
             c.ready = true;
             c.packed.reset(new uint8_t[packed_size]);
         }
+        // The zlib header, the most deflate makes of the rows, and room to spare for the
+        // empty block that a sync flush ends with.
         room_ = 2 + deflateBound(&compressors[0].stream, uLong(packed_size)) + 16;
         slots_.resize(size_t(slots));
         for (band& b : slots_) b.data.reset(new uint8_t[room_]);
@@ -207,10 +212,10 @@ private:
                 band& next = slots_[size_t(written_) % slots_.size()];
                 const bool last = written_ == bands_ - 1;
                 lock.unlock();
-                const bool put = write_band(next, last);
+                const bool wrote = write_band(next, last);
                 const int write_error = errno;
                 lock.lock();
-                if (!put && !error_) error_ = write_error ? write_error : EIO;
+                if (!wrote && !error_) error_ = write_error ? write_error : EIO;
                 next.done = false;
                 ++written_;
                 room_freed_.notify_all();
@@ -245,10 +250,9 @@ private:
         z.avail_in = uInt(b.packed_size);
         z.next_out = b.data.get() + head;
         z.avail_out = uInt(room_ - head);
-        // A line drawing is mostly background, which the fastest level packs nearly as
-        // well as the best.
         const bool last = k == bands_ - 1;
         const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        // A flush that fills the room may not have ended: never, with the room given.
         if (last ? result != Z_STREAM_END : result != Z_OK || z.avail_in != 0 || z.avail_out == 0) return false;
         b.size = room_ - z.avail_out;
         b.crc = crc32(crc_of_type("IDAT"), b.data.get(), uInt(b.size));
