@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -148,11 +149,21 @@ void crew_done() {
     if (crew.running.fetch_sub(1, std::memory_order_acq_rel) == 1) crew.running.notify_all();
 }
 
+// Waits on this thread's CPU a while first: a thread put to sleep may be woken onto a CPU
+// that another thread draws on, and wait there for milliseconds. The pieces are kept in a
+// fraction of a millisecond.
+void wait_for_pieces() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (crew.pieces_kept.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+        sched_yield();
+    crew.pieces_kept.wait(0, std::memory_order_acquire);
+}
+
 void* crew_thread(void* first) {
     may_use_every_cpu();
     if (first)
         for (int started = 2; started < crew.count && start_crew_thread(false);) ++started;
-    crew.pieces_kept.wait(0, std::memory_order_acquire);
+    wait_for_pieces();
     draw_pieces();
     crew_done();
     return nullptr;
