@@ -218,9 +218,9 @@ void draw_figure(int16_t depth, int branching, int64_t lines, const std::functio
     run_with_stack(stack_for(depth), [&] {
         // The levels above the pieces are drawn here, in call order, the pieces kept.
         const int piece_depth = split_depth_for(depth, branching, threads);
-        // Room for the pieces of a base of up to 8 edges, fewer than pieces_per_thread *
-        // threads * branching each: kept, they are not moved again.
-        pieces.reserve(size_t(pieces_per_thread) * size_t(threads) * size_t(branching) * 8);
+        // Room for the pieces of a base of 4 edges, fewer than pieces_per_thread * threads *
+        // branching each, up to 65536 pieces: the pieces are seldom moved once kept.
+        pieces.reserve(std::min<size_t>(size_t(pieces_per_thread) * size_t(threads) * size_t(branching) * 4, 1 << 16));
         start_crew(threads, piece_depth);
         split_depth = piece_depth;
         figure();
