@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "screen/pieces_in_order.h"
 #include "screen/world.h"
 
 int split_depth = no_split;
@@ -23,6 +24,11 @@ constexpr int64_t least_split_lines = 1 << 16;
 // Pieces a thread, so that the threads end close together: the last pieces taken are a
 // small part of each thread's work.
 constexpr int pieces_per_thread = 64;
+// Where the lines keep their call order, fewer and longer pieces, as each is handed over
+// twice; yet at most about this many lines a piece, so that those drawn ahead of the file
+// stay small.
+constexpr int pieces_per_thread_in_order = 2;
+constexpr double most_lines_in_order = 1 << 16;
 
 // The stack a thread needs for `levels` levels of the recursion: a megabyte for the
 // program's and the platform's own calls (a display shown from the drawing), and a frame
@@ -106,6 +112,11 @@ struct alignas(64) turn_counter {
 } turns;
 size_t turn_rows;  // pieces taken at once lie this many pieces apart
 
+void draw_piece(size_t i) {
+    set_pen(pieces[i].pen);
+    pieces[i].draw();
+}
+
 // Pieces next to each other in call order draw next to each other on the screen; those
 // drawn at the same time are taken from rows of pieces far apart, so that the threads
 // seldom store into the same cache line.
@@ -113,33 +124,30 @@ void draw_pieces() {
     const size_t threads = turn_rows, per_row = (pieces.size() + threads - 1) / threads;
     for (size_t turn; (turn = turns.next.fetch_add(1, std::memory_order_relaxed)) < threads * per_row;) {
         const size_t i = turn % threads * per_row + turn / threads;
-        if (i >= pieces.size()) continue;
-        set_pen(pieces[i].pen);
-        pieces[i].draw();
+        if (i < pieces.size()) draw_piece(i);
     }
 }
 
 // The pieces, each `levels` deep, shared by this thread and threads - 1 others, as many
-// as the system gives.
-void draw_pieces_on(int threads, int levels) {
+// as the system gives; in call order, this thread writing them, where the order matters.
+void draw_pieces_on(int threads, int levels, bool in_order) {
     turns.next = 0;
     turn_rows = size_t(threads);
     std::vector<std::unique_ptr<sized_thread>> others;
     for (int i = 1; i < threads; ++i) {
         auto other = std::make_unique<sized_thread>();
-        if (!other->start(stack_for(levels), draw_pieces)) break;
+        if (!other->start(stack_for(levels), in_order ? draw_pieces_in_order : draw_pieces)) break;
         others.push_back(std::move(other));
     }
-    draw_pieces();
+    in_order ? write_pieces_in_order() : draw_pieces();
     for (const auto& other : others) other->join();
 }
 
 // The depth whose calls become the pieces: enough levels down from the top for
-// pieces_per_thread pieces a thread, and no lower than 1.
-int split_depth_for(int16_t depth, int branching, int threads) {
+// `least_calls` pieces, and no lower than 1.
+int split_depth_for(int16_t depth, int branching, double least_calls) {
     int levels = 0;
-    for (double calls = 1; calls < double(pieces_per_thread) * threads && levels < depth - 1; calls *= branching)
-        ++levels;
+    for (double calls = 1; calls < least_calls && levels < depth - 1; calls *= branching) ++levels;
     return depth - levels;
 }
 
@@ -153,9 +161,13 @@ int threads_for(int64_t lines) {
 
 }  // namespace
 
-void draw_elsewhere(std::function<void()> piece) { pieces.push_back({std::move(piece), current_pen()}); }
+void draw_elsewhere(std::function<void()> piece) {
+    pieces.push_back({std::move(piece), current_pen()});
+    piece_kept_in_order();
+}
 
 void draw_figure(int16_t depth, int branching, int64_t lines, const std::function<void()>& figure) {
+    const bool in_order = lines_in_call_order();
     const int threads = threads_for(lines);
     if (threads == 1 || branching < 2 || lines < least_split_lines) {
         run_with_stack(stack_for(depth), figure);
@@ -163,11 +175,15 @@ void draw_figure(int16_t depth, int branching, int64_t lines, const std::functio
     }
     run_with_stack(stack_for(depth), [&] {
         // The levels above the pieces are drawn here, in call order, the pieces kept.
-        const int piece_depth = split_depth_for(depth, branching, threads);
+        const double least_pieces = double(in_order ? pieces_per_thread_in_order : pieces_per_thread) * threads;
+        const int piece_depth = split_depth_for(
+            depth, branching, in_order ? std::max(least_pieces, double(lines) / most_lines_in_order) : least_pieces);
+        if (in_order) begin_pieces_in_order(threads);
         split_depth = piece_depth;
         figure();
         split_depth = no_split;  // a piece makes its own call then
-        draw_pieces_on(threads, piece_depth);
+        if (in_order) end_pieces_in_order(pieces.size(), draw_piece);
+        draw_pieces_on(threads, piece_depth, in_order);
         pieces.clear();
     });
 }
