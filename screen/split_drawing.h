@@ -2,6 +2,8 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <type_traits>
 
 // A figure drawn on the threads the platform allows (drawing_threads()), or where it
 // leaves the count open on as many as the figure is worth, up to one a CPU; with the
@@ -16,9 +18,25 @@
 constexpr int no_split = INT_MIN;
 extern int split_depth;
 
+// A call kept whole, its arguments as bytes: a figure keeps thousands, with no allocation each.
+struct piece_call {
+    void (*make)(const void* arguments);
+    alignas(8) unsigned char arguments[32];
+};
+void keep_piece(const piece_call& call);
+
 // Keeps the call as a piece, with this thread's pen. The pen is left as it is: the caller
 // moves it where the piece would leave it if what follows draws from it.
-void draw_elsewhere(std::function<void()> piece);
+template <class Call>
+void draw_elsewhere(const Call& call) {
+    static_assert(std::is_trivially_copyable_v<Call> && sizeof(Call) <= sizeof(piece_call::arguments) &&
+                      alignof(Call) <= alignof(piece_call),
+                  "a piece is a call whose arguments are a few plain values");
+    piece_call kept;
+    kept.make = [](const void* arguments) { (*std::launder(static_cast<const Call*>(arguments)))(); };
+    new (kept.arguments) Call(call);
+    keep_piece(kept);
+}
 
 // Draws the figure that `figure` lays out, which enters the recursion at `depth` for each
 // edge of its base; each call of the recursion above depth 1 makes `branching` calls one
