@@ -17,9 +17,9 @@ namespace {
 constexpr uint8_t line_colour = 15;
 // Packed rows are compressed in bands of about this many bytes, each band on one thread.
 constexpr size_t band_bytes = size_t(128) << 10;
-// An image of fewer packed bytes is one band on the calling thread: it takes a few
-// milliseconds, about what other threads would take to start and find their work.
-constexpr size_t least_banded_bytes = size_t(1) << 20;
+// An image of fewer packed bytes than two bands is one band on the calling thread, and is
+// scanned there: a millisecond or so, of which other threads would take a good part to start.
+constexpr size_t least_banded_bytes = 2 * band_bytes;
 // Bands compressed and not yet written, a thread: enough that a thread seldom waits for
 // the band before its own to be written, few enough to bound the memory.
 constexpr int bands_in_flight_per_thread = 2;
@@ -53,7 +53,8 @@ bool black_and_lines(const uint8_t* first, const uint8_t* end) {
 }
 
 bool black_and_lines(const framebuffer& fb, int threads) {
-    const size_t pixels = fb.pixels.size(), share = band_bytes * 8;  // pixels a turn
+    // In turns of a band's pixels at one bit each; an image that would be one band, at once.
+    const size_t pixels = fb.pixels.size(), share = pixels < least_banded_bytes * 8 ? pixels : band_bytes * 8;
     const size_t shares = (pixels + share - 1) / share;
     std::atomic<size_t> next = 0;
     std::atomic<bool> other = false;
