@@ -126,10 +126,16 @@ void write_figure() {
         fail(graphics_io_error, reason);
 }
 
+// Where this thread's lines are recorded, when not on the file.
+thread_local svg_piece* recording = nullptr;
+
 // Out of line(), so that the common routes save no registers for it. With an SVG the
 // framebuffer is only what a display shows.
 [[gnu::noinline]] void record_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    graphics.svg->segment(x1, y1, x2, y2);
+    if (recording)
+        recording->segment(x1, y1, x2, y2);
+    else
+        graphics.svg->segment(x1, y1, x2, y2);
     if (graphics.shown_on) draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
     if (graphics.counted) count_for_display();
 }
@@ -257,10 +263,13 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
     *yasp = 10000;
 }
 
-int drawing_threads() {
-    if (graphics.route == line_route::recorded) return 1;
-    return settings().threads;
-}
+int drawing_threads() { return settings().threads; }
+
+bool lines_in_call_order() { return graphics.route == line_route::recorded; }
+
+void record_lines_in(svg_piece* piece) { recording = piece; }
+
+void write_recorded(const svg_piece& piece, size_t part) { graphics.svg->write(piece, part); }
 
 void moveto(int16_t, int16_t) {}
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "screen/pieces_in_order.h"
 #include "screen/world.h"
 
 int split_depth = no_split;
@@ -24,6 +25,11 @@ constexpr int64_t least_split_lines = 1 << 16;
 // last pieces taken are a small part of each thread's work. Each piece kept costs the
 // thread that keeps them, before any other draws, about a tenth of a microsecond.
 constexpr int pieces_per_thread = 16;
+// Where the lines keep their call order, fewer and longer pieces, as each is handed over
+// twice; yet at most about this many lines a piece, so that those drawn ahead of the file
+// stay small.
+constexpr int pieces_per_thread_in_order = 2;
+constexpr double most_lines_in_order = 1 << 16;
 
 // The stack a thread needs for `levels` levels of the recursion: a megabyte for the
 // program's and the platform's own calls (a display shown from the drawing), and a frame
@@ -112,6 +118,12 @@ struct alignas(64) turn_counter {
     std::atomic<size_t> next;
 } turns;
 size_t turn_rows;  // pieces taken at once lie this many pieces apart
+bool in_order;  // the pieces are drawn and written in call order
+
+void draw_piece(size_t i) {
+    set_pen(pieces[i].pen);
+    pieces[i].call.make(pieces[i].call.arguments);
+}
 
 // Pieces next to each other in call order draw next to each other on the screen; those
 // drawn at the same time are taken from rows of pieces far apart, so that the threads
@@ -122,9 +134,7 @@ void draw_pieces() {
     const size_t threads = turn_rows, per_row = turn_count() / threads;
     for (size_t turn; (turn = turns.next.fetch_add(1, std::memory_order_relaxed)) < threads * per_row;) {
         const size_t i = turn % threads * per_row + turn / threads;
-        if (i >= pieces.size()) continue;
-        set_pen(pieces[i].pen);
-        pieces[i].call.make(pieces[i].call.arguments);
+        if (i < pieces.size()) draw_piece(i);
     }
 }
 
@@ -172,7 +182,7 @@ void* crew_thread(void* first) {
     if (first)
         for (int started = 2; started < crew.count && !every_piece_taken() && start_crew_thread(false);) ++started;
     wait_for_pieces();
-    draw_pieces();
+    in_order ? draw_pieces_in_order() : draw_pieces();
     crew_done();
     return nullptr;
 }
@@ -186,24 +196,24 @@ void start_crew(int threads, int levels) {
     if (threads > 1) start_crew_thread(true);
 }
 
-// The pieces kept, shared by this thread and the crew; returns once every piece is drawn.
+// The pieces kept, shared by this thread and the crew, or in call order written by this
+// thread; returns once every piece is drawn.
 void draw_pieces_with_crew(int threads) {
     turns.next.store(0, std::memory_order_relaxed);
     turn_rows = size_t(threads);
     crew.pieces_kept.store(1, std::memory_order_release);
     crew.pieces_kept.notify_all();
-    draw_pieces();
+    in_order ? write_pieces_in_order() : draw_pieces();
     crew_done();
     for (int left; (left = crew.running.load(std::memory_order_acquire)) != 0;)
         crew.running.wait(left, std::memory_order_acquire);
 }
 
 // The depth whose calls become the pieces: enough levels down from the top for
-// pieces_per_thread pieces a thread, and no lower than 1.
-int split_depth_for(int16_t depth, int branching, int threads) {
+// `least_calls` pieces, and no lower than 1.
+int split_depth_for(int16_t depth, int branching, double least_calls) {
     int levels = 0;
-    for (double calls = 1; calls < double(pieces_per_thread) * threads && levels < depth - 1; calls *= branching)
-        ++levels;
+    for (double calls = 1; calls < least_calls && levels < depth - 1; calls *= branching) ++levels;
     return depth - levels;
 }
 
@@ -215,7 +225,10 @@ int threads_for(int64_t lines) {
 
 }  // namespace
 
-void keep_piece(const piece_call& call) { pieces.push_back({call, current_pen()}); }
+void keep_piece(const piece_call& call) {
+    pieces.push_back({call, current_pen()});
+    piece_kept_in_order();
+}
 
 void draw_figure(int16_t depth, int branching, int64_t lines, const std::function<void()>& figure) {
     const int threads = threads_for(lines);
@@ -225,14 +238,19 @@ void draw_figure(int16_t depth, int branching, int64_t lines, const std::functio
     }
     run_with_stack(stack_for(depth), [&] {
         // The levels above the pieces are drawn here, in call order, the pieces kept.
-        const int piece_depth = split_depth_for(depth, branching, threads);
+        in_order = lines_in_call_order();
+        const double least_pieces = double(in_order ? pieces_per_thread_in_order : pieces_per_thread) * threads;
+        const int piece_depth = split_depth_for(
+            depth, branching, in_order ? std::max(least_pieces, double(lines) / most_lines_in_order) : least_pieces);
         // Room for the pieces of a base of 4 edges, fewer than pieces_per_thread * threads *
         // branching each, up to 65536 pieces: the pieces are seldom moved once kept.
         pieces.reserve(std::min<size_t>(size_t(pieces_per_thread) * size_t(threads) * size_t(branching) * 4, 1 << 16));
         start_crew(threads, piece_depth);
+        if (in_order) begin_pieces_in_order(threads);
         split_depth = piece_depth;
         figure();
         split_depth = no_split;  // a piece makes its own call then
+        if (in_order) end_pieces_in_order(pieces.size(), draw_piece);
         draw_pieces_with_crew(threads);
         pieces.clear();
     });

@@ -11,8 +11,8 @@
 // call to draw_elsewhere() instead of making it. Each such call, a piece, is later made
 // whole by one of the drawing threads, with its own pen set as the call found it, so it
 // makes exactly the line calls it would have made in order. Lines on a framebuffer do not
-// depend on the order in which they are drawn; where the order matters (an SVG), or the
-// figure is small, nothing is split.
+// depend on the order in which they are drawn; where the order matters (an SVG), the
+// pieces are written in call order (screen/pieces_in_order.h). A small figure is not split.
 
 // The depth whose calls are pieces; no_split (no 16-bit depth) while nothing is split.
 constexpr int no_split = INT_MIN;

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/files/png_writer.h"
 #include "platform/raster/rasterizer.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-std::string svg_of(void (*draw)(svg_writer&)) {
+std::string svg_of(const std::function<void(svg_writer&)>& draw) {
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
@@ -42,6 +44,64 @@ TEST(svg_writer, an_empty_drawing_is_a_valid_document) {
     const std::string svg = svg_of([](svg_writer&) {});
     EXPECT_EQ(svg.find("<path"), std::string::npos);
     EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
+}
+
+struct segment_ends {
+    int x1, y1, x2, y2;
+};
+
+// Runs that fill a path (1000 segments) in every way, each run starting away from where
+// the last ended, with negative, wide and zero-length segments.
+std::vector<segment_ends> runs_of_segments() {
+    std::vector<segment_ends> segments;
+    int k = 0;
+    const auto point = [&k] { return std::pair{k * 37 % 2001 - 1000, k * 53 % 70001 - 35000}; };
+    for (const int run : {1, 999, 1, 1000, 2500, 3, 1001, 2, 998, 1}) {
+        auto [x, y] = point();
+        for (int i = 0; i < run; ++i) {
+            ++k;
+            const auto [nx, ny] = i == 5 ? std::pair{x, y} : point();
+            segments.push_back({x, y, nx, ny});
+            x = nx, y = ny;
+        }
+        ++k;
+    }
+    return segments;
+}
+
+// Segments recorded apart, in parts of pieces, and written part by part in order, give the
+// bytes of the same segments written one by one, wherever the parts begin and end: in a
+// path, at its 1000th segment or next to it, at a new start, with empty parts between.
+TEST(svg_piece, parts_written_in_order_give_the_bytes_of_the_segments_written_one_by_one) {
+    const std::vector<segment_ends> segments = runs_of_segments();
+    const std::string one_by_one = svg_of([&](svg_writer& s) {
+        for (const segment_ends& g : segments) s.segment(g.x1, g.y1, g.x2, g.y2);
+    });
+    struct cut {
+        std::vector<size_t> part_lengths;  // taken in turn
+        size_t parts_per_piece;
+    };
+    const cut cuts[] = {{{1}, 1},    {{7}, 3},    {{998}, 1},   {{999}, 2},        {{1000}, 1},
+                        {{1001}, 4}, {{3000}, 1}, {{1, 0, 2, 1000}, 5}, {{segments.size()}, 1}};
+    for (const cut& c : cuts) {
+        const std::string in_parts = svg_of([&](svg_writer& s) {
+            svg_piece piece;  // one piece used again, as each drawing thread does
+            size_t next = 0, turn = 0;
+            while (next < segments.size()) {
+                size_t parts = 0;
+                for (; parts < c.parts_per_piece && next < segments.size(); ++parts) {
+                    if (parts > 0) piece.end_part();
+                    const size_t end = std::min(segments.size(), next + c.part_lengths[turn++ % c.part_lengths.size()]);
+                    for (; next < end; ++next) piece.segment(segments[next].x1, segments[next].y1, segments[next].x2,
+                                                             segments[next].y2);
+                }
+                for (size_t part = 0; part < parts; ++part) s.write(piece, part);
+                piece.clear();
+            }
+        });
+        EXPECT_TRUE(in_parts == one_by_one) << "parts of " << c.part_lengths[0] << ", " << c.parts_per_piece
+                                            << " a piece";
+    }
 }
 
 // An F, since it has no symmetry, at widths around a byte's worth of pixels: a figure in
