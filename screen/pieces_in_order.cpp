@@ -13,9 +13,9 @@ namespace {
 // for the file while a piece of uneven length is written.
 constexpr size_t slots_per_thread = 2;
 
-// On a cache line of its own, as each is handed between threads. Its piece numbers are
-// 32-bit (a figure has fewer pieces than lines, at most 10^9), which a thread waits on in
-// the system's own way.
+// The numbers by which a slot is handed between threads lie on a cache line apart from
+// the piece that the drawing thread writes to. They are 32-bit (a figure has fewer pieces
+// than lines, at most 10^9), which a thread waits on in the system's own way.
 struct alignas(64) slot {
     svg_piece lines;
     alignas(64) std::atomic<uint32_t> drawn = UINT32_MAX;  // the piece whose lines it holds, once drawn

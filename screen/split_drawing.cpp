@@ -128,8 +128,10 @@ void draw_piece(size_t i) {
 // Pieces next to each other in call order draw next to each other on the screen; those
 // drawn at the same time are taken from rows of pieces far apart, so that the threads
 // seldom store into the same cache line.
+size_t turn_count() { return (pieces.size() + turn_rows - 1) / turn_rows * turn_rows; }
+
 void draw_pieces() {
-    const size_t threads = turn_rows, per_row = (pieces.size() + threads - 1) / threads;
+    const size_t threads = turn_rows, per_row = turn_count() / threads;
     for (size_t turn; (turn = turns.next.fetch_add(1, std::memory_order_relaxed)) < threads * per_row;) {
         const size_t i = turn % threads * per_row + turn / threads;
         if (i < pieces.size()) draw_piece(i);
@@ -169,10 +171,16 @@ void wait_for_pieces() {
     crew.pieces_kept.wait(0, std::memory_order_acquire);
 }
 
+// No thread is started once it would find nothing to draw.
+bool every_piece_taken() {
+    return crew.pieces_kept.load(std::memory_order_acquire) != 0 &&
+           turns.next.load(std::memory_order_relaxed) >= turn_count();
+}
+
 void* crew_thread(void* first) {
     may_use_every_cpu();
     if (first)
-        for (int started = 2; started < crew.count && start_crew_thread(false);) ++started;
+        for (int started = 2; started < crew.count && !every_piece_taken() && start_crew_thread(false);) ++started;
     wait_for_pieces();
     in_order ? draw_pieces_in_order() : draw_pieces();
     crew_done();
