@@ -344,7 +344,7 @@ results_after_run file_writers(const bench_inputs& in) {
         const int peer_reps = fb == big_fb ? slow_repetitions : repetitions;
         add("w5/png/" + s + "/selfsim", [fb = fb, null](benchmark::State& state) {
             for (auto _ : state)
-                if (!write_png(*fb, null)) state.SkipWithError("write_png failed");
+                if (!write_png(*fb, null, 1)) state.SkipWithError("write_png failed");
         });
         add(
             "w5/png/" + s + "/cairo",

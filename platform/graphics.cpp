@@ -1,5 +1,8 @@
 #include "platform/graphics.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -112,12 +115,23 @@ void count_for_display() {
     display_turn.unlock();
 }
 
+// The threads that pack and compress a PNG: those the drawing may use, and no more than
+// one a CPU, since each further one would only hold memory (the writer also takes no more
+// than the image has bands of rows).
+int png_threads() {
+    cpu_set_t usable;
+    const int cpus = sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(CPU_COUNT(&usable), 1) : 1;
+    const int chosen = settings().threads;
+    return chosen > 0 ? std::min(chosen, cpus) : cpus;
+}
+
 // Writes the figure once, whole or not at all; a failure is recorded for graphresult().
 void write_figure() {
     if (!graphics.file_pending) return;
     graphics.file_pending = false;
     const platform_settings& s = settings();
-    const bool written = graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream());
+    const bool written =
+        graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream(), png_threads());
     const int write_error = errno;
     std::string reason;
     if (!written)
@@ -126,10 +140,16 @@ void write_figure() {
         fail(graphics_io_error, reason);
 }
 
+// Where this thread's lines are recorded, when not on the file.
+thread_local svg_piece* recording = nullptr;
+
 // Out of line(), so that the common routes save no registers for it. With an SVG the
 // framebuffer is only what a display shows.
 [[gnu::noinline]] void record_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    graphics.svg->segment(x1, y1, x2, y2);
+    if (recording)
+        recording->segment(x1, y1, x2, y2);
+    else
+        graphics.svg->segment(x1, y1, x2, y2);
     if (graphics.shown_on) draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
     if (graphics.counted) count_for_display();
 }
@@ -257,10 +277,13 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
     *yasp = 10000;
 }
 
-int drawing_threads() {
-    if (graphics.route == line_route::recorded) return 1;
-    return settings().threads;
-}
+int drawing_threads() { return settings().threads; }
+
+bool lines_in_call_order() { return graphics.route == line_route::recorded; }
+
+void record_lines_in(svg_piece* piece) { recording = piece; }
+
+void write_recorded(const svg_piece& piece, size_t part) { graphics.svg->write(piece, part); }
 
 void moveto(int16_t, int16_t) {}
 

@@ -6,7 +6,7 @@
 //   SELFSIM_SIZE    WxH, the screen's size in pixels (default 640x480)
 //   SELFSIM_DRIVER  window, terminal or none (unset: detected)
 //   SELFSIM_THREADS N, the threads that draw a figure (unset: one for each 65536 lines of the
-//   figure, at most one a CPU the program may use)
+//   figure, at most one a CPU the program may use) and, at most one a CPU, compress a PNG
 enum class driver_choice { detect, window, terminal, none };
 enum class output_format { none, png, svg };
 

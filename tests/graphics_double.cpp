@@ -43,6 +43,9 @@ int16_t getmaxy() { return int16_t(mode_height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = mode_yasp; }
 int getch() { return 0; }
 int drawing_threads() { return 1; }
+bool lines_in_call_order() { return false; }
+void record_lines_in(svg_piece*) {}
+void write_recorded(const svg_piece&, size_t) {}
 
 // Under a whole program the screen is cleared as the platform clears it.
 #if defined(GRAPHICS_DOUBLE_FLOOR) || defined(GRAPHICS_DOUBLE_RECORDER)

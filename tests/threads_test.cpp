@@ -54,11 +54,16 @@ TEST(drawing_threads, every_thread_count_draws_the_pixels_of_one) {
     }
 }
 
+// The pieces are drawn on the threads and written in call order, with the lines drawn
+// between them on the thread that keeps them (sqcurve, triangle).
 TEST(drawing_threads, an_svg_keeps_the_lines_in_call_order) {
     const std::string folder = scratch_folder();
-    for (const figure& f : {split_figures[0], split_figures[5], split_figures[8]}) {
+    for (const figure& f : split_figures) {
         const std::string one = drawn(f, folder + "/one.svg", 1);
-        EXPECT_TRUE(drawn(f, folder + "/many.svg", 8) == one) << f.program << ' ' << f.answers;
+        ASSERT_FALSE(one.empty()) << f.program << ' ' << f.answers;
+        for (const int threads : {2, 3, 8, 40})
+            EXPECT_TRUE(drawn(f, folder + "/many.svg", threads) == one)
+                << f.program << ' ' << f.answers << " on " << threads << " threads";
     }
 }
 

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/files/png_writer.h"
 #include "platform/raster/rasterizer.h"
@@ -11,7 +18,7 @@
 
 namespace {
 
-std::string svg_of(void (*draw)(svg_writer&)) {
+std::string svg_of(const std::function<void(svg_writer&)>& draw) {
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
@@ -44,6 +51,86 @@ TEST(svg_writer, an_empty_drawing_is_a_valid_document) {
     EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
 }
 
+struct segment_ends {
+    int x1, y1, x2, y2;
+};
+
+// Runs that fill a path (1000 segments) in every way, each run starting away from where
+// the last ended, with negative, wide and zero-length segments.
+std::vector<segment_ends> runs_of_segments() {
+    std::vector<segment_ends> segments;
+    int k = 0;
+    const auto point = [&k] { return std::pair{k * 37 % 2001 - 1000, k * 53 % 70001 - 35000}; };
+    for (const int run : {1, 999, 1, 1000, 2500, 3, 1001, 2, 998, 1}) {
+        auto [x, y] = point();
+        for (int i = 0; i < run; ++i) {
+            ++k;
+            const auto [nx, ny] = i == 5 ? std::pair{x, y} : point();
+            segments.push_back({x, y, nx, ny});
+            x = nx, y = ny;
+        }
+        ++k;
+    }
+    return segments;
+}
+
+// Segments recorded apart, in parts of pieces, and written part by part in order, give the
+// bytes of the same segments written one by one, wherever the parts begin and end: in a
+// path, at its 1000th segment or next to it, at a new start, with empty parts between.
+TEST(svg_piece, parts_written_in_order_give_the_bytes_of_the_segments_written_one_by_one) {
+    const std::vector<segment_ends> segments = runs_of_segments();
+    const std::string one_by_one = svg_of([&](svg_writer& s) {
+        for (const segment_ends& g : segments) s.segment(g.x1, g.y1, g.x2, g.y2);
+    });
+    struct cut {
+        std::vector<size_t> part_lengths;  // taken in turn
+        size_t parts_per_piece;
+    };
+    const cut cuts[] = {{{1}, 1},    {{7}, 3},    {{998}, 1},   {{999}, 2},        {{1000}, 1},
+                        {{1001}, 4}, {{3000}, 1}, {{1, 0, 2, 1000}, 5}, {{segments.size()}, 1}};
+    for (const cut& c : cuts) {
+        const std::string in_parts = svg_of([&](svg_writer& s) {
+            svg_piece piece;  // one piece used again, as each drawing thread does
+            size_t next = 0, turn = 0;
+            while (next < segments.size()) {
+                size_t parts = 0;
+                for (; parts < c.parts_per_piece && next < segments.size(); ++parts) {
+                    if (parts > 0) piece.end_part();
+                    const size_t end = std::min(segments.size(), next + c.part_lengths[turn++ % c.part_lengths.size()]);
+                    for (; next < end; ++next) piece.segment(segments[next].x1, segments[next].y1, segments[next].x2,
+                                                             segments[next].y2);
+                }
+                for (size_t part = 0; part < parts; ++part) s.write(piece, part);
+                piece.clear();
+            }
+        });
+        EXPECT_TRUE(in_parts == one_by_one) << "parts of " << c.part_lengths[0] << ", " << c.parts_per_piece
+                                            << " a piece";
+    }
+}
+
+// The IDAT chunks of the PNG file at `path`, each chunk's CRC checked (libpng reads
+// past a wrong one in the end chunk).
+int image_chunks(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int chunks = 0;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const auto byte = [&](size_t i) { return uint32_t(uint8_t(png[at + i])); };
+        const size_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (at + 12 + length > png.size()) {
+            ADD_FAILURE() << "a chunk cut short";
+            break;
+        }
+        chunks += png.compare(at + 4, 4, "IDAT") == 0;
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), uInt(4 + length));
+        EXPECT_EQ(crc, byte(8 + length) << 24 | byte(9 + length) << 16 | byte(10 + length) << 8 | byte(11 + length))
+            << png.substr(at + 4, 4);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
 // An F, since it has no symmetry, at widths around a byte's worth of pixels: a figure in
 // black and white is written one bit a pixel, one with any other colour four bits a pixel,
 // and either must give back every pixel's colour, the padding of the last byte unseen.
@@ -57,11 +144,13 @@ TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
             if (extra) fb.pixels[size_t(4 * width + width - 1)] = extra;
             char path[] = "/tmp/selfsim-png-XXXXXX";
             FILE* out = fdopen(mkstemp(path), "wb");
-            ASSERT_TRUE(write_png(fb, out));
+            ASSERT_TRUE(write_png(fb, out, 1));
             std::fclose(out);
             rgb_image image;
-            ASSERT_TRUE(read_png(path, image));
+            const bool read = read_png(path, image);
+            EXPECT_EQ(image_chunks(path), 1);
             unlink(path);
+            ASSERT_TRUE(read);
             ASSERT_EQ(image.width, width);
             ASSERT_EQ(image.height, 5);
             for (int y = 0; y < 5; ++y)
@@ -69,6 +158,59 @@ TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
                     EXPECT_EQ(image.pixels[size_t(y * width + x)], palette[fb.at(x, y)])
                         << width << " wide, colour " << int(extra) << ": " << x << ',' << y;
         }
+}
+
+// A large image is compressed in bands of rows on as many threads as asked for: with a
+// width that leaves each row's last byte part full, in lines alone (one bit a pixel) and
+// then with other colours (four bits), it reads back as exactly the framebuffer on one
+// thread and on several.
+TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
+    framebuffer fb(2051, 4200);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> x(0, fb.width - 1), y(0, fb.height - 1), step(-40, 40), colour(1, 15);
+    for (int i = 0; i < 20000; ++i) {
+        const int x1 = x(random), y1 = y(random);
+        draw_line(fb, x1, y1, x1 + step(random), y1 + step(random), 15);
+    }
+    draw_line(fb, fb.width - 1, 0, fb.width - 1, fb.height - 1, 15);  // in every row's padded byte
+    for (const bool colours : {false, true}) {
+        if (colours)
+            for (int i = 0; i < 20000; ++i) fb.pixels[size_t(y(random)) * size_t(fb.width) + size_t(x(random))] = uint8_t(colour(random));
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE((colours ? "colours, " : "lines alone, ") + std::to_string(threads) + " threads");
+            char path[] = "/tmp/selfsim-png-XXXXXX";
+            FILE* out = fdopen(mkstemp(path), "wb");
+            ASSERT_TRUE(write_png(fb, out, threads));
+            std::fclose(out);
+            rgb_image image;
+            const bool read = read_png(path, image);
+            const int chunks = image_chunks(path);
+            unlink(path);
+            ASSERT_TRUE(read);
+            EXPECT_GT(chunks, 8) << "bands";
+            ASSERT_EQ(image.width, fb.width);
+            ASSERT_EQ(image.height, fb.height);
+            size_t wrong = 0, first_wrong = 0;
+            for (size_t i = 0; i < image.pixels.size(); ++i)
+                if (image.pixels[i] != palette[fb.pixels[i]] && wrong++ == 0) first_wrong = i;
+            EXPECT_EQ(wrong, 0u) << "the first at " << first_wrong % size_t(fb.width) << ','
+                                 << first_wrong / size_t(fb.width);
+        }
+    }
+}
+
+// A stream that fails stops every thread, and the caller learns why.
+TEST(png_writer, a_failing_stream_fails_the_image_with_its_reason) {
+    framebuffer fb(2051, 4200);
+    for (int y = 0; y < fb.height; y += 3) draw_line(fb, 0, y, fb.width - 1, fb.height - 1 - y, 15);
+    for (const int threads : {1, 8}) {
+        FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        errno = 0;
+        EXPECT_FALSE(write_png(fb, full, threads)) << threads;
+        EXPECT_EQ(errno, ENOSPC) << threads;
+        std::fclose(full);
+    }
 }
 
 }  // namespace
