@@ -48,22 +48,25 @@ float_pair difference(float_pair a, float_pair b) { return rounded_to_floats(wid
     pen.end();
 }
 
-// draw_generator_curve below its split, from depth 1 up: the edge from start by d.
-void draw_level(float_pair start, float_pair d, int16_t depth, const generator_lanes* generator) {
-    if (depth == 1) {
-        draw_pieces(start, d);
-        return;
-    }
-    const edge_lanes edge = lanes_of(start, d);
+// Depth 2: the pieces of each of its edges, without the calls of depth 1. Apart from the
+// recursion above, whose frames it would make larger.
+[[gnu::noinline]] void draw_two_levels(const edge_lanes& edge, float_pair start, const generator_lanes* generator) {
     float_pair q = start;
-    if (depth == 2 && split_depth != 1) {  // the level below without its calls
-        for (int i = 1; i <= segment_count; ++i) {
-            const float_pair p = point_of(edge, generator[i]);
-            draw_pieces(q, difference(p, q));
-            q = p;
-        }
+    for (int i = 1; i <= segment_count; ++i) {
+        const float_pair p = point_of(edge, generator[i]);
+        draw_pieces(q, difference(p, q));
+        q = p;
+    }
+}
+
+// draw_generator_curve below its split, from depth 2 up: the edge from start by d.
+void draw_level(float_pair start, float_pair d, int16_t depth, const generator_lanes* generator) {
+    const edge_lanes edge = lanes_of(start, d);
+    if (depth == 2 && split_depth != 1) {
+        draw_two_levels(edge, start, generator);
         return;
     }
+    float_pair q = start;
     for (int i = 1; i <= segment_count; ++i) {
         const float_pair p = point_of(edge, generator[i]);
         if (depth - 1 == split_depth)
@@ -85,6 +88,10 @@ void draw_generator_curve(float x1, float y1, float x2, float y2, int16_t depth)
     if (depth == 0) {
         world_moveto(x1, y1);
         world_lineto(x2, y2);
+        return;
+    }
+    if (depth == 1) {
+        draw_pieces(start, d);
         return;
     }
     generator_lanes generator[generator_size];

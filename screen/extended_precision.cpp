@@ -60,4 +60,11 @@ float exact_product_sum_plus(float a, float b, float c, float d, float e) {
     return float((extended(a) * b + c) + extended(d) * e);
 }
 
+float_pair exact_product_sums_plus(double_pair a, double_pair b, double_pair c, double_pair d, double_pair e) {
+    float_pair exact;
+    for (int i = 0; i < 2; ++i)
+        exact[i] = exact_product_sum_plus(float(a[i]), float(b[i]), float(c[i]), float(d[i]), float(e[i]));
+    return exact;
+}
+
 }  // namespace in_doubles

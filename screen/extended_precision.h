@@ -54,6 +54,7 @@ inline bool one_float_around(double r, double s) {
 float exact_difference_times(float a, float b, float c);
 float exact_difference_plus(float a, float b, float c);
 float exact_product_sum_plus(float a, float b, float c, float d, float e);
+float_pair exact_product_sums_plus(double_pair a, double_pair b, double_pair c, double_pair d, double_pair e);
 
 // float((extended(a) - b) * c).
 inline float rounded_difference_times(float a, float b, float c) {
@@ -96,10 +97,7 @@ inline float_pair rounded_product_sums_plus(double_pair a, double_pair b, double
     const float_pair low = rounded_to_floats(r - margin), high = rounded_to_floats(r + margin);
     if (std::bit_cast<uint64_t>(low) == std::bit_cast<uint64_t>(high)) [[likely]]
         return rounded_to_floats(r);
-    float_pair exact;
-    for (int i = 0; i < 2; ++i)
-        exact[i] = exact_product_sum_plus(float(a[i]), float(b[i]), float(c[i]), float(d[i]), float(e[i]));
-    return exact;
+    return exact_product_sums_plus(a, b, c, d, e);
 }
 
 }  // namespace in_doubles
