@@ -24,7 +24,7 @@ constexpr int64_t least_split_lines = 1 << 16;
 // Pieces a thread for each edge of the base, so that the threads end close together: the
 // last pieces taken are a small part of each thread's work. Each piece kept costs the
 // thread that keeps them, before any other draws, about a tenth of a microsecond.
-constexpr int pieces_per_thread = 16;
+constexpr int pieces_per_thread = 32;
 // Where the lines keep their call order, fewer and longer pieces, as each is handed over
 // twice; yet at most about this many lines a piece, so that those drawn ahead of the file
 // stay small.

@@ -15,6 +15,7 @@
 #include "platform/raster/rasterizer.h"
 #include "platform/files/svg_writer.h"
 #include "tests/png_reader.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -162,8 +163,8 @@ TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
 
 // A large image is compressed in bands of rows on as many threads as asked for: with a
 // width that leaves each row's last byte part full, in lines alone (one bit a pixel) and
-// then with other colours (four bits), it reads back as exactly the framebuffer on one
-// thread and on several.
+// then with other colours (four bits), it reads back as exactly the framebuffer, in the
+// same bytes on one thread and on several.
 TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
     framebuffer fb(2051, 4200);
     std::mt19937 random(5);
@@ -175,7 +176,9 @@ TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
     draw_line(fb, fb.width - 1, 0, fb.width - 1, fb.height - 1, 15);  // in every row's padded byte
     for (const bool colours : {false, true}) {
         if (colours)
-            for (int i = 0; i < 20000; ++i) fb.pixels[size_t(y(random)) * size_t(fb.width) + size_t(x(random))] = uint8_t(colour(random));
+            for (int i = 0; i < 20000; ++i)
+                fb.pixels[size_t(y(random)) * size_t(fb.width) + size_t(x(random))] = uint8_t(colour(random));
+        std::string on_one_thread;
         for (const int threads : {1, 8}) {
             SCOPED_TRACE((colours ? "colours, " : "lines alone, ") + std::to_string(threads) + " threads");
             char path[] = "/tmp/selfsim-png-XXXXXX";
@@ -185,7 +188,10 @@ TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
             rgb_image image;
             const bool read = read_png(path, image);
             const int chunks = image_chunks(path);
+            const std::string bytes = read_file(path);
             unlink(path);
+            if (threads == 1) on_one_thread = bytes;
+            EXPECT_TRUE(bytes == on_one_thread);
             ASSERT_TRUE(read);
             EXPECT_GT(chunks, 8) << "bands";
             ASSERT_EQ(image.width, fb.width);
