@@ -33,7 +33,7 @@ constexpr double most_lines_in_order = 1 << 16;
 
 // The stack a thread needs for `levels` levels of the recursion: a megabyte for the
 // program's and the platform's own calls (a display shown from the drawing), and a frame
-// a level, about 90 bytes as measured, 300 under the sanitizers, with room to spare. The
+// a level, up to about 250 bytes as measured, 450 under the sanitizers, with room to spare. The
 // stack is reserved, and only what is used is ever touched.
 #ifdef SELFSIM_SANITIZED
 constexpr size_t bytes_per_level = 2048;
