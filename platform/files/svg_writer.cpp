@@ -51,6 +51,13 @@ char* put_number(char* to, int v) {
     return end;
 }
 
+// "x y" at `to`; returns the end.
+char* put_point(char* to, int x, int y) {
+    to = put_number(to, x);
+    *to++ = ' ';
+    return put_number(to, y);
+}
+
 }  // namespace
 
 void svg_piece::reserve(size_t bytes) {
@@ -74,24 +81,18 @@ void svg_piece::segment(int x1, int y1, int x2, int y2) {
         p.first_x = x1;
         p.first_y = y1;
         *q++ = 'M';
-        q = put_number(q, x1);
-        *q++ = ' ';
-        q = put_number(q, y1);
+        q = put_point(q, x1, y1);
         p.lead = size_t(q - start);
     } else if (x1 != p.last_x || y1 != p.last_y || p.in_path == segments_per_path) {
         q = put(q, "\"/>\n<path d=\"M");
-        q = put_number(q, x1);
-        *q++ = ' ';
-        q = put_number(q, y1);
+        q = put_point(q, x1, y1);
         p.in_path = 0;
     } else if (p.in_path < 0) {
         run_starts_.push_back(length_);
         p.run_end = run_starts_.size();
     }
     *q++ = 'L';
-    q = put_number(q, x2);
-    *q++ = ' ';
-    q = put_number(q, y2);
+    q = put_point(q, x2, y2);
     if (p.in_path >= 0) ++p.in_path;
     ++p.segments;
     p.last_x = x2;
@@ -135,15 +136,11 @@ void svg_writer::segment(int x1, int y1, int x2, int y2) {
     if (in_path_ == 0 || in_path_ == segments_per_path || x1 != last_x_ || y1 != last_y_) {
         if (in_path_ > 0) p = put(p, "\"/>\n");
         p = put(p, "<path d=\"M");
-        p = put_number(p, x1);
-        *p++ = ' ';
-        p = put_number(p, y1);
+        p = put_point(p, x1, y1);
         in_path_ = 0;
     }
     *p++ = 'L';
-    p = put_number(p, x2);
-    *p++ = ' ';
-    p = put_number(p, y2);
+    p = put_point(p, x2, y2);
     pending_length_ = int(p - pending_);
     ++in_path_;
     last_x_ = x2;
