@@ -59,9 +59,9 @@ test:
 # The programs built for arm64, a CPU without the x87, run under user-mode emulation: the
 # README's figures, edge cases and 50 random figures as SVG, byte for byte as on x86-64;
 # and the arm64 .deb, checked by lintian.
-test-cross: build cross
-	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
+test-cross: build
 	$(MAKE) package ARCH=arm64
+	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
 	lintian --fail-on error $(CROSS)/selfsim_*_arm64.deb
 
 cross:

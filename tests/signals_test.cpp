@@ -84,6 +84,16 @@ public:
         return false;
     }
 
+    // Takes the program's status if it has ended; whether it has.
+    bool reaped() {
+        int status;
+        if (status_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            signalled = WIFSIGNALED(status);
+        }
+        return status_ >= 0;
+    }
+
     // Reads for `ms`; false once the program has ended.
     bool read_for(int ms) {
         for (const long end = now_ms() + ms; now_ms() < end;) {
@@ -93,14 +103,7 @@ public:
                 const ssize_t n = read(master_, bytes, sizeof bytes);
                 if (n > 0) output.append(bytes, size_t(n));
             }
-            if (status_ < 0) {
-                int status;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                    signalled = WIFSIGNALED(status);
-                }
-            }
-            if (status_ >= 0) return false;
+            if (reaped()) return false;
         }
         return true;
     }
@@ -138,13 +141,8 @@ public:
 
     // Whether the program ends within `ms`, while nobody reads the terminal.
     bool ends_unread_within(int ms) {
-        for (const long end = now_ms() + ms; now_ms() < end; usleep(5000)) {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) != pid_) continue;
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            signalled = WIFSIGNALED(status);
-            return true;
-        }
+        for (const long end = now_ms() + ms; now_ms() < end; usleep(5000))
+            if (reaped()) return true;
         return false;
     }
 

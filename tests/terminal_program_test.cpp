@@ -107,17 +107,14 @@ std::string joined(const std::vector<std::string>& lines) {
 // One pane of a tmux server of the test's own (its socket in a scratch folder), running
 // the program in a UTF-8 locale from a shell that then writes its exit status and stays,
 // so that the pane keeps the terminal's state as the program left it.
-// With `settings` ("NAME=value") the program gets those too. A pane made for a shell runs
-// an interactive bash instead, with job control, for the test to type commands into.
+// A pane made for a shell runs an interactive bash instead, with job control, for the
+// test to type commands into.
 class tmux_pane {
 public:
-    tmux_pane(const std::string& program, int columns, int rows, const std::vector<std::string>& settings = {})
-        : socket_(scratch_folder() + "/tmux") {
-        std::vector<std::string> command = {"env", "LC_ALL=C.UTF-8"};
-        command.insert(command.end(), settings.begin(), settings.end());
-        command.insert(command.end(), {"sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
-                                       program_path(program)});
-        start(command, columns, rows);
+    tmux_pane(const std::string& program, int columns, int rows) : socket_(scratch_folder() + "/tmux") {
+        start({"env", "LC_ALL=C.UTF-8", "sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
+               program_path(program)},
+              columns, rows);
     }
     struct for_a_shell {};
     tmux_pane(for_a_shell, int columns, int rows) : socket_(scratch_folder() + "/tmux") {

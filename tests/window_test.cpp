@@ -270,9 +270,9 @@ protected:
     }
 
     // Waits until the figure is complete and its file written: the title says a key ends the program.
-    bool waits_for_a_key(x_server::window w) const {
+    bool waits_for_a_key(x_server::window w, milliseconds limit = state_limit) const {
         return eventually([&] { return x.title(w) == "gencurve: фигура готова, любая клавиша завершает программу"; },
-                          state_limit);
+                          limit);
     }
 
     // Waits until the window is `width` x `height` and shows `frame` at `zoom` in its
@@ -521,9 +521,7 @@ TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
         },
         state_limit))
         << title;
-    EXPECT_TRUE(eventually([&] { return x.title(w) == "gencurve: фигура готова, любая клавиша завершает программу"; },
-                           drawing_limit))
-        << x.title(w);
+    EXPECT_TRUE(waits_for_a_key(w, drawing_limit)) << x.title(w);
     ASSERT_TRUE(type_key(x, w, dir));
     EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
 }

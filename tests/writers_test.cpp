@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,14 +50,10 @@ TEST(svg_writer, an_empty_drawing_is_a_valid_document) {
     EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
 }
 
-struct segment_ends {
-    int x1, y1, x2, y2;
-};
-
 // Runs that fill a path (1000 segments) in every way, each run starting away from where
 // the last ended, with negative, wide and zero-length segments.
-std::vector<segment_ends> runs_of_segments() {
-    std::vector<segment_ends> segments;
+std::vector<segment> runs_of_segments() {
+    std::vector<segment> segments;
     int k = 0;
     const auto point = [&k] { return std::pair{k * 37 % 2001 - 1000, k * 53 % 70001 - 35000}; };
     for (const int run : {1, 999, 1, 1000, 2500, 3, 1001, 2, 998, 1}) {
@@ -79,9 +73,9 @@ std::vector<segment_ends> runs_of_segments() {
 // bytes of the same segments written one by one, wherever the parts begin and end: in a
 // path, at its 1000th segment or next to it, at a new start, with empty parts between.
 TEST(svg_piece, parts_written_in_order_give_the_bytes_of_the_segments_written_one_by_one) {
-    const std::vector<segment_ends> segments = runs_of_segments();
+    const std::vector<segment> segments = runs_of_segments();
     const std::string one_by_one = svg_of([&](svg_writer& s) {
-        for (const segment_ends& g : segments) s.segment(g.x1, g.y1, g.x2, g.y2);
+        for (const segment& g : segments) s.segment(g.x1, g.y1, g.x2, g.y2);
     });
     struct cut {
         std::vector<size_t> part_lengths;  // taken in turn
@@ -113,8 +107,7 @@ TEST(svg_piece, parts_written_in_order_give_the_bytes_of_the_segments_written_on
 // The IDAT chunks of the PNG file at `path`, each chunk's CRC checked (libpng reads
 // past a wrong one in the end chunk).
 int image_chunks(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string png = read_file(path);
     int chunks = 0;
     for (size_t at = 8; at + 8 <= png.size();) {
         const auto byte = [&](size_t i) { return uint32_t(uint8_t(png[at + i])); };
