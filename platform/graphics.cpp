@@ -125,8 +125,10 @@ int png_threads() {
     return chosen > 0 ? std::min(chosen, cpus) : cpus;
 }
 
-// Writes the figure once, whole or not at all; a failure is recorded for graphresult().
+// Ends the progress line, then writes the figure once, whole or not at all; a failure is
+// recorded for graphresult().
 void write_figure() {
+    graphics.progress_shown.reset();
     if (!graphics.file_pending) return;
     graphics.file_pending = false;
     const platform_settings& s = settings();
@@ -301,7 +303,6 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 int getch() {
     if (!graphics.fb) return console_key();
-    graphics.progress_shown.reset();
     write_figure();
     return graphics.shown_on ? graphics.shown_on->wait_key(*graphics.fb) : 0;
 }
@@ -310,7 +311,6 @@ void closegraph() {
     if (!graphics.fb) return;
     // The display goes first, so that a failure to write is reported on the restored terminal.
     graphics.shown_on.reset();
-    graphics.progress_shown.reset();
     write_figure();
     release();
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct termios saved_mode;
+struct termios saved_mode, raw_mode;
 int raw_fd = STDIN_FILENO;
 
 void restore_mode(const void* = nullptr) { tcsetattr(raw_fd, TCSANOW, &saved_mode); }
@@ -17,12 +17,12 @@ void restore_mode(const void* = nullptr) { tcsetattr(raw_fd, TCSANOW, &saved_mod
 raw_terminal::raw_terminal(int fd) {
     if (!isatty(fd) || tcgetattr(fd, &saved_mode) != 0) return;
     raw_fd = fd;
-    struct termios raw = saved_mode;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    raw_mode = saved_mode;
+    raw_mode.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
     push_undo(restore_mode);
-    tcsetattr(fd, TCSANOW, &raw);
+    tcsetattr(fd, TCSANOW, &raw_mode);
     active_ = true;
 }
 
@@ -31,3 +31,7 @@ raw_terminal::~raw_terminal() {
     restore_mode();
     pop_undo(restore_mode);
 }
+
+void raw_terminal::pause() { restore_mode(); }
+
+void raw_terminal::resume() { tcsetattr(raw_fd, TCSANOW, &raw_mode); }

@@ -10,6 +10,10 @@ public:
     raw_terminal(const raw_terminal&) = delete;
     raw_terminal& operator=(const raw_terminal&) = delete;
     bool active() const { return active_; }
+    // For a stop (Ctrl-Z) while one is active, async-signal-safe: the mode as found, then
+    // raw again.
+    static void pause();
+    static void resume();
 
 private:
     bool active_ = false;

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,9 +48,6 @@ volatile sig_atomic_t resized = 0;
 
 void on_resize(int) { resized = 1; }
 
-// The terminal's modes for the suspend handler: as the dialogue left it, and raw.
-int suspended_fd = -1;
-struct termios cooked_mode, raw_mode;
 volatile sig_atomic_t continued = 0;
 
 // Ctrl-Z: the shell gets its terminal back as it was; after fg the display takes it again
@@ -59,7 +55,7 @@ volatile sig_atomic_t continued = 0;
 void on_suspend(int) {
     const int saved_errno = errno;
     leave_alternate_screen();
-    tcsetattr(suspended_fd, TCSANOW, &cooked_mode);
+    raw_terminal::pause();
     struct sigaction suspend = {}, ours;
     suspend.sa_handler = SIG_DFL;
     sigaction(SIGTSTP, &suspend, &ours);
@@ -69,7 +65,7 @@ void on_suspend(int) {
     sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
     raise(SIGTSTP);  // stopped here until SIGCONT
     sigaction(SIGTSTP, &ours, nullptr);
-    tcsetattr(suspended_fd, TCSANOW, &raw_mode);
+    raw_terminal::resume();
     write_to_terminal(enter_screen);
     continued = 1;
     errno = saved_errno;
@@ -126,10 +122,7 @@ public:
           own_input_(own_input),
           glyphs_(terminal_is_utf8() ? cell_glyphs::braille : cell_glyphs::ascii),
           opened_ms_(now_ms()) {
-        tcgetattr(input_, &cooked_mode);
         raw_.emplace(input_);  // before the queries, so that the answers are not echoed
-        tcgetattr(input_, &raw_mode);
-        suspended_fd = input_;
         sigset_t winch;
         sigemptyset(&winch);
         sigaddset(&winch, SIGWINCH);

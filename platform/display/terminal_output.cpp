@@ -4,12 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+
+#include "platform/display/progress.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ constexpr std::string_view string_terminator = "\x1b\\";
 int output = STDOUT_FILENO;
 bool output_reopened = false;
 volatile sig_atomic_t output_cut = 0;
-
-long now_ms() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // Async-signal-safe. False when the terminal took nothing for `patience` milliseconds,
 // or is gone.
