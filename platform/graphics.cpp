@@ -22,11 +22,11 @@
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
-#include "platform/out_of_memory.h"
+#include "platform/base/out_of_memory.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
-#include "platform/settings.h"
-#include "platform/undo_on_exit.h"
+#include "platform/base/settings.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

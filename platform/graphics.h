@@ -5,7 +5,7 @@
 // The graphics platform the programs draw on. Its screen is a framebuffer of
 // SELFSIM_SIZE pixels (640x480 unless set), shown in a window or the terminal and
 // written to SELFSIM_OUTPUT as soon as the figure is complete, when getch() is called
-// (platform/settings.h). The drivers are
+// (platform/base/settings.h). The drivers are
 // built in: the driver path of initgraph is not used.
 
 constexpr int16_t DETECT = 0;

@@ -5,7 +5,7 @@
 
 #include "platform/console/console.h"
 #include "platform/graphics.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 std::vector<graphics_call> graphics_calls;
 

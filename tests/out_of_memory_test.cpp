@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/out_of_memory.h"
-#include "platform/undo_on_exit.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/console/codepage.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 namespace {
 

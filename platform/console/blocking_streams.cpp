@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

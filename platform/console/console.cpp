@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/console/codepage.h"
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

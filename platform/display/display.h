@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/raster/framebuffer.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 // How far a drawing is: the lines drawn so far, of the figure's (0 when not known).
 struct drawing_progress {

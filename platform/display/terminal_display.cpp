@@ -20,7 +20,7 @@
 #include "platform/display/sixel_encoder.h"
 #include "platform/display/terminal_reply.h"
 #include "platform/display/terminal_output.h"
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

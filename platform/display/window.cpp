@@ -33,7 +33,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
 #include "platform/display/progress.h"
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
 // its events and presents the frames it is handed. So the drawing never waits for the

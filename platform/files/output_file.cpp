@@ -12,7 +12,7 @@
 
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/out_of_memory.h"
+#include "platform/base/out_of_memory.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/undo_on_exit.h"
+#include "platform/base/undo_on_exit.h"
 
 #include <unistd.h>
 
