@@ -9,7 +9,7 @@
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
 #include "screen/extended_precision.h"
-#include "screen/split_drawing.h"
+#include "screen/drawing_threads.h"
 #include "screen/world.h"
 
 namespace {
@@ -77,7 +77,7 @@ int main() {
     generator_x[segment_count] = 1.0f;
 
     open_graphics();
-    draw_figure(depth, segment_count, figure_lines(depth), [&] {
+    draw_figure(depth, figure_lines, [&] {
         if (k < 3)
             draw_segment_base(size, depth);
         else

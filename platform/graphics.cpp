@@ -1,6 +1,6 @@
 #include "platform/graphics.h"
 
-#include <sched.h>
+#include "platform/threaded_drawing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +26,7 @@
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/base/settings.h"
+#include "platform/base/threads.h"
 #include "platform/base/undo_on_exit.h"
 
 namespace {
@@ -119,10 +120,8 @@ void count_for_display() {
 // one a CPU, since each further one would only hold memory (the writer also takes no more
 // than the image has bands of rows).
 int png_threads() {
-    cpu_set_t usable;
-    const int cpus = sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(CPU_COUNT(&usable), 1) : 1;
     const int chosen = settings().threads;
-    return chosen > 0 ? std::min(chosen, cpus) : cpus;
+    return chosen > 0 ? std::min(chosen, usable_cpus()) : usable_cpus();
 }
 
 // Ends the progress line, then writes the figure once, whole or not at all; a failure is
@@ -283,9 +282,20 @@ int drawing_threads() { return settings().threads; }
 
 bool lines_in_call_order() { return graphics.route == line_route::recorded; }
 
-void record_lines_in(svg_piece* piece) { recording = piece; }
+struct line_record {
+    svg_piece lines;
+};
 
-void write_recorded(const svg_piece& piece, size_t part) { graphics.svg->write(piece, part); }
+line_record* new_line_record() { return new line_record; }
+
+void record_lines_in(line_record* record) {
+    if (record) record->lines.clear();
+    recording = record ? &record->lines : nullptr;
+}
+
+void end_record_part() { recording->end_part(); }
+
+void write_recorded(const line_record& record, size_t part) { graphics.svg->write(record.lines, part); }
 
 void moveto(int16_t, int16_t) {}
 

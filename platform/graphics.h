@@ -36,19 +36,6 @@ int16_t getmaxy();
 // Width : height of one pixel; square pixels, 10000 : 10000.
 void getaspectratio(int16_t* xasp, int16_t* yasp);
 
-// How many threads may call line() at once while the figure is drawn: SELFSIM_THREADS;
-// 0 where it is not set, and the caller chooses.
-int drawing_threads();
-
-// Whether the lines are kept in call order (an SVG). Then threads that draw at once each
-// record their lines in a piece of their own (record_lines_in), and one thread writes the
-// pieces' parts in call order (write_recorded) while the others go on.
-class svg_piece;
-bool lines_in_call_order();
-// This thread's lines go to `piece` from now on; nullptr: to the file again.
-void record_lines_in(svg_piece* piece);
-void write_recorded(const svg_piece& piece, size_t part);
-
 // Drawing after a successful start, in colour 15 on 0, solid and one pixel wide, clipped
 // to the screen. moveto() sets the current position, which nothing here reads: line()
 // takes both of its ends and leaves it as it is. So it is not kept. The user may stop the

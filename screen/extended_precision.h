@@ -120,6 +120,16 @@ using in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times,
     in_doubles::rounded_product_sum_plus;
 #endif
 
+struct laid_point {
+    float x, y;
+};
+// The point (u, v) of the unit frame laid on the edge from (x1, y1) by (dx, dy), (dx, dy)
+// turned left as its y axis: float((extended(u) * dx + x1) - extended(v) * dy) and
+// float((extended(u) * dy + y1) + extended(v) * dx).
+inline laid_point laid_on_edge(float u, float v, float x1, float y1, float dx, float dy) {
+    return {rounded_product_sum_minus(u, dx, x1, v, dy), rounded_product_sum_plus(u, dy, y1, v, dx)};
+}
+
 // Qualifies a float that a hot loop should read from memory rather than keep widened in
 // an 80-bit x87 stack slot; empty under the sanitizers, whose guards round such a value in
 // every frame would take the deepest recursion past the stack (docs/design.md).

@@ -66,21 +66,7 @@ int16_t world_to_screen_x(float x) { return low_16_bits(mapped(x, scale_x)); }
 
 int16_t world_to_screen_y(float y) { return int16_t(max_y - low_16_bits(mapped(y, scale_y))); }
 
-pixel world_to_screen_apart(world_point p, double_pair scale, int16_t top) {
-    return {low_16_bits(mapped(p.x, float(scale[0]))), int16_t(top - low_16_bits(mapped(p.y, float(scale[1]))))};
-}
-
-void world_moveto(float x, float y) {
-    pen_run pen;
-    pen.move_to({x, y});
-    pen.end();
-}
-
-void world_lineto(float x, float y) {
-    pen_run pen;
-    pen.line_to({x, y});
-    pen.end();
-}
+pixel world_to_screen_apart(world_point p) { return {world_to_screen_x(p.x), world_to_screen_y(p.y)}; }
 
 pen_state current_pen() { return {pen_x, pen_y, pen_world.x, pen_world.y}; }
 

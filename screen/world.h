@@ -26,9 +26,6 @@ void set_world_window();
 int16_t world_to_screen_x(float x);
 int16_t world_to_screen_y(float y);
 
-void world_moveto(float x, float y);
-void world_lineto(float x, float y);
-
 struct world_point {
     float x, y;
 };
@@ -36,50 +33,10 @@ struct pixel {
     int16_t x, y;
 };
 
-// The world point that the pen's pixel was mapped from, NaN when there is none under the
-// current window: a piece of a curve starts where the previous piece ended, and its
-// world_moveto then finds the pixel already mapped.
-extern constinit thread_local world_point pen_world;
-
-// world_to_screen_x(p.x) and world_to_screen_y(p.y) at once, for the scales and max_y
-// given: in doubles, exact where both sums lie below 2^31 (docs/design.md, "The mapping's
-// double path"), else each apart as those two map it.
-pixel world_to_screen_apart(world_point p, double_pair scale, int16_t top);
-inline pixel world_to_screen(world_point p, double_pair scale, int16_t top) {
-    int32_pair truncated;
-    if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * scale + 0.5, truncated)) [[likely]]
-        return {int16_t(truncated[0]), int16_t(top - int16_t(truncated[1]))};
-    return world_to_screen_apart(p, scale, top);
-}
-
-// The pen through a run of moves and lines, kept in registers until end(): each call does
-// what world_moveto or world_lineto does, and the platform sees the same calls. The
-// window's variables are read once: they stay fixed while the figure is drawn.
-class pen_run {
-public:
-    pen_run() : at_{pen_x, pen_y}, point_(pen_world) {}
-
-    void move_to(world_point p) {
-        if (p.x != point_.x || p.y != point_.y) at_ = world_to_screen(p, scale_, top_), point_ = p;
-        moveto(at_.x, at_.y);
-    }
-    // world_moveto(p) for the point p of the last line_to, whose pixel the pen has.
-    void move_to_pen() const { moveto(at_.x, at_.y); }
-    void line_to(world_point p) {
-        const pixel from = at_;
-        at_ = world_to_screen(p, scale_, top_), point_ = p;
-        line(from.x, from.y, at_.x, at_.y);
-        moveto(at_.x, at_.y);
-    }
-    // The pen left where the run is.
-    void end() const { pen_x = at_.x, pen_y = at_.y, pen_world = point_; }
-
-private:
-    const double_pair scale_ = {scale_x, scale_y};
-    const int16_t top_ = max_y;
-    pixel at_;
-    world_point point_;
-};
+// The pen's calls: each maps the point, moves the pen there and tells the platform; a
+// line is drawn from the pen's pixel. Inline, as the recursions make billions of them.
+inline void world_moveto(float x, float y);
+inline void world_lineto(float x, float y);
 
 // The whole pen of this thread, so that a piece of the figure drawn on another thread
 // starts with the pen that this one has now.
@@ -93,3 +50,35 @@ void set_pen(const pen_state& pen);
 // Waits for a key, leaves graphics; ends the program with status 1 if the figure could
 // not be written.
 void close_graphics();
+
+// The world point that the pen's pixel was mapped from, NaN when there is none under the
+// current window: a piece of a curve starts where the previous piece ended, and its
+// world_moveto then finds the pixel already mapped.
+extern constinit thread_local world_point pen_world;
+
+// world_to_screen_x(p.x) and world_to_screen_y(p.y) at once: in doubles, exact where both
+// sums lie below 2^31 (docs/design.md, "The mapping's double path"), else each apart.
+pixel world_to_screen_apart(world_point p);
+inline pixel world_to_screen(world_point p) {
+    int32_pair truncated;
+    if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * double_pair{scale_x, scale_y} + 0.5, truncated))
+        [[likely]]
+        return {int16_t(truncated[0]), int16_t(max_y - int16_t(truncated[1]))};
+    return world_to_screen_apart(p);
+}
+
+inline void world_moveto(float x, float y) {
+    if (x != pen_world.x || y != pen_world.y) {
+        const pixel to = world_to_screen({x, y});
+        pen_x = to.x, pen_y = to.y, pen_world = {x, y};
+    }
+    moveto(pen_x, pen_y);
+}
+
+inline void world_lineto(float x, float y) {
+    const int16_t from_x = pen_x, from_y = pen_y;
+    const pixel to = world_to_screen({x, y});
+    pen_x = to.x, pen_y = to.y, pen_world = {x, y};
+    line(from_x, from_y, to.x, to.y);
+    moveto(to.x, to.y);
+}

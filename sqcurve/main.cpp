@@ -3,7 +3,7 @@
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
-#include "screen/split_drawing.h"
+#include "screen/drawing_threads.h"
 #include "screen/world.h"
 #include "sqcurve/square_figure.h"
 
@@ -34,7 +34,7 @@ int main() {
 
     open_graphics();
     const float half = fitted_half(power);
-    draw_figure(depth, 3, figure_lines(depth), [&] { draw_square_figure(half, depth); });
+    draw_figure(depth, figure_lines, [&] { draw_square_figure(half, depth); });
     close_graphics();
     return 0;
 }

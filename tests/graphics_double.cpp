@@ -5,6 +5,7 @@
 
 #include "platform/console/console.h"
 #include "platform/graphics.h"
+#include "platform/threaded_drawing.h"
 #include "platform/base/settings.h"
 
 std::vector<graphics_call> graphics_calls;
@@ -44,8 +45,10 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = m
 int getch() { return 0; }
 int drawing_threads() { return 1; }
 bool lines_in_call_order() { return false; }
-void record_lines_in(svg_piece*) {}
-void write_recorded(const svg_piece&, size_t) {}
+line_record* new_line_record() { return nullptr; }
+void record_lines_in(line_record*) {}
+void end_record_part() {}
+void write_recorded(const line_record&, size_t) {}
 
 // Under a whole program the screen is cleared as the platform clears it.
 #if defined(GRAPHICS_DOUBLE_FLOOR) || defined(GRAPHICS_DOUBLE_RECORDER)

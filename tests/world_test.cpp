@@ -109,7 +109,7 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
             EXPECT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
             EXPECT_EQ(world_to_screen_y(v), int16_t(max_y - contract_pixel(v, scale))) << v << " * " << scale;
             for (const float w : edges) {
-                const pixel both = world_to_screen({v, w}, double_pair{scale, scale}, max_y);
+                const pixel both = world_to_screen({v, w});
                 EXPECT_EQ(both.x, contract_pixel(v, scale)) << v << ", " << w << " * " << scale;
                 EXPECT_EQ(both.y, int16_t(max_y - contract_pixel(w, scale))) << v << ", " << w << " * " << scale;
             }
@@ -132,7 +132,8 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
         }
         scale_x = scale;
         ASSERT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
-        const pixel both = world_to_screen({v, v_before}, double_pair{scale, scale_before}, max_y);
+        scale_y = scale_before;
+        const pixel both = world_to_screen({v, v_before});
         ASSERT_EQ(both.x, contract_pixel(v, scale)) << v << " * " << scale;
         ASSERT_EQ(both.y, int16_t(max_y - contract_pixel(v_before, scale_before))) << v_before << " * " << scale_before;
         v_before = v, scale_before = scale;

@@ -3,7 +3,7 @@
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
-#include "screen/split_drawing.h"
+#include "screen/drawing_threads.h"
 #include "screen/world.h"
 #include "triangle/triangle_level.h"
 
@@ -21,7 +21,7 @@ int main() {
     const int16_t depth = ask_depth(depth_question.c_str(), INT16_MIN, figure_lines);
 
     open_graphics();
-    draw_figure(depth, 3, figure_lines(depth), [&] {
+    draw_figure(depth, figure_lines, [&] {
         const float x1 = 0, y1 = 0, x2 = world_width, y2 = 0, x3 = 0, y3 = world_height;
         world_moveto(x1, y1);
         world_lineto(x2, y2);

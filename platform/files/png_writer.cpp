@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/base/threads.h"
 
 namespace {
 
@@ -23,23 +21,6 @@ constexpr size_t least_banded_bytes = 2 * band_bytes;
 // Bands compressed and not yet written, a thread: enough that a thread seldom waits for
 // the band before its own to be written, few enough to bound the memory.
 constexpr int bands_in_flight_per_thread = 2;
-
-// Runs work(0) on the calling thread and work(1) to work(threads - 1) on others at the
-// same time, as many of those as the system gives; each takes its share of the work
-// from what is left, so fewer threads do it all the same.
-template <typename F>
-void run_on_threads(int threads, const F& work) {
-    std::vector<std::thread> others;
-    for (int i = 1; i < threads; ++i) {
-        try {
-            others.emplace_back([&work, i] { work(i); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work(0);
-    for (std::thread& other : others) other.join();
-}
 
 // Whether the pixels in [first, end) are all the background (0) or the lines' colour, as
 // in every figure the programs draw: then one bit a pixel holds the image.
@@ -56,13 +37,11 @@ bool black_and_lines(const framebuffer& fb, int threads) {
     // In turns of a band's pixels at one bit each; an image that would be one band, at once.
     const size_t pixels = fb.pixels.size(), share = pixels < least_banded_bytes * 8 ? pixels : band_bytes * 8;
     const size_t shares = (pixels + share - 1) / share;
-    std::atomic<size_t> next = 0;
     std::atomic<bool> other = false;
-    run_on_threads(int(std::min(size_t(std::max(threads, 1)), shares)), [&](int) {
-        for (size_t i; !other.load(std::memory_order_relaxed) && (i = next++) < shares;) {
-            const uint8_t* first = fb.pixels.data() + i * share;
-            if (!black_and_lines(first, first + std::min(share, pixels - i * share))) other = true;
-        }
+    crew(int(std::min(size_t(std::max(threads, 1)), shares)), 0).run(shares, [&](size_t i, int) {
+        const uint8_t* first = fb.pixels.data() + i * share;
+        if (!other.load(std::memory_order_relaxed) && !black_and_lines(first, first + std::min(share, pixels - i * share)))
+            other = true;
     });
     return !other;
 }
@@ -170,8 +149,26 @@ public:
         slots_.resize(size_t(slots));
         for (band& b : slots_) b.data.reset(new uint8_t[room_]);
         out_ = out;
-        run_on_threads(threads, [&](int i) { compress_and_write(compressors[size_t(i)]); });
-        error = error_;
+        // Compressed on every thread, written in order on this one.
+        crew(threads, 0).run_in_order(
+            size_t(bands_), size_t(slots),
+            [&](size_t k, int worker) {
+                band& b = slots_[k % slots_.size()];
+                b.compressed = compress(compressors[size_t(worker)], int(k), b);
+            },
+            [&](size_t k) {
+                const band& b = slots_[k % slots_.size()];
+                errno = 0;
+                if (!b.compressed) {
+                    error = EIO;
+                    return false;
+                }
+                if (!write_band(b, int(k) == bands_ - 1)) {
+                    error = errno ? errno : EIO;
+                    return false;
+                }
+                return true;
+            });
         return error == 0;
     }
 
@@ -190,41 +187,8 @@ private:
         uLong crc = 0;  // of the chunk's type and data
         uLong adler = 0;  // of the band's packed rows
         size_t packed_size = 0;
-        bool done = false;  // compressed, not yet written
+        bool compressed = false;
     };
-
-    // Takes bands while there are any and room for them, compresses each, and writes
-    // what is done in order when no other thread is writing.
-    void compress_and_write(compressor& c) {
-        std::unique_lock<std::mutex> lock(turn_);
-        for (;;) {
-            room_freed_.wait(lock, [&] { return error_ || next_ >= bands_ || next_ < written_ + int(slots_.size()); });
-            if (error_ || next_ >= bands_) return;
-            const int k = next_++;
-            band& b = slots_[size_t(k) % slots_.size()];
-            lock.unlock();
-            const bool compressed = compress(c, k, b);
-            lock.lock();
-            b.done = true;
-            if (!compressed && !error_) error_ = EIO;
-            if (writing_) continue;  // the writing thread takes this band in its turn
-            writing_ = true;
-            while (!error_ && written_ < bands_ && slots_[size_t(written_) % slots_.size()].done) {
-                band& next = slots_[size_t(written_) % slots_.size()];
-                const bool last = written_ == bands_ - 1;
-                lock.unlock();
-                const bool wrote = write_band(next, last);
-                const int write_error = errno;
-                lock.lock();
-                if (!wrote && !error_) error_ = write_error ? write_error : EIO;
-                next.done = false;
-                ++written_;
-                room_freed_.notify_all();
-            }
-            writing_ = false;
-            if (error_) room_freed_.notify_all();
-        }
-    }
 
     bool compress(compressor& c, int k, band& b) const {
         const int first = k * band_rows_, end = std::min(fb_.height, first + band_rows_);
@@ -278,12 +242,6 @@ private:
     FILE* out_ = nullptr;
     uLong adler_ = adler32(0, nullptr, 0);  // of the packed rows written so far
 
-    std::mutex turn_;  // guards what follows, and the slots' done
-    std::condition_variable room_freed_;  // a band was written, or writing failed
-    int next_ = 0;  // the next band to compress
-    int written_ = 0;  // bands written
-    bool writing_ = false;  // a thread is writing bands
-    int error_ = 0;  // errno of the first failure
 };
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The one way the programs run work on threads: a crew of workers, started ahead of the
+// work, that take items of a job one by one. Every thread the programs make is made here.
+
+// The CPUs this process may use, read once; at least 1.
+int usable_cpus();
+
+// Runs `work` on this thread where its stack may grow to `stack_bytes`, else on a thread
+// with a stack of that size, or here all the same if the system gives none.
+void run_with_stack(size_t stack_bytes, const std::function<void()>& work);
+
+// Workers beside the thread that makes the crew, each with a stack of `stack_bytes`. They
+// start at once, the first starting the others, and wait for a job; those the system does
+// not give are done without. A crew runs one job at a time, from the thread that made it.
+class crew {
+public:
+    crew(int threads, size_t stack_bytes);
+    crew(const crew&) = delete;
+    crew& operator=(const crew&) = delete;
+    ~crew();
+
+    // item(i, worker) for each i below `count`, on the workers and this thread at once,
+    // each i once and taken in order; `worker` is below the crew's thread count, 0 here.
+    using item_function = std::function<void(size_t item, int worker)>;
+    void run(size_t count, const item_function& item);
+    // The same, with each item's result used in order on this thread: use(i) once item i
+    // is made and those before it are used. At most `ahead` items are made and not yet
+    // used; item i is made into room i % ahead. A false use() ends the job: no item is made
+    // after it, and run_in_order returns false.
+    bool run_in_order(size_t count, size_t ahead, const item_function& make, const std::function<bool(size_t item)>& use);
+
+    int threads() const;
+
+    struct state;  // in threads.cpp
+
+private:
+    std::unique_ptr<state> state_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+
+// What drawing a figure on several threads needs of the graphics, beside the calls of
+// platform/graphics.h: how many threads may draw, and, where the lines keep their call
+// order (an SVG), records of the lines that threads draw at once, written in call order.
+
+// How many threads may call line() at once while the figure is drawn: SELFSIM_THREADS;
+// 0 where it is not set, and the caller chooses.
+int drawing_threads();
+
+// Whether the lines are kept in call order. Then each thread that draws at once records
+// its lines in a record of its own, and one thread writes the records' parts in call order.
+bool lines_in_call_order();
+
+// Lines drawn on one thread, kept in parts, each written as if it came first.
+struct line_record;
+line_record* new_line_record();
+// This thread's lines go to `record`, emptied first, from now on; nullptr: to the file again.
+void record_lines_in(line_record* record);
+// This thread's lines from now on are a new part of its record.
+void end_record_part();
+// Writes part `part` of the record to the file, after what is written.
+void write_recorded(const line_record& record, size_t part);

@@ -1,0 +1,50 @@
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <type_traits>
+
+#include "screen/world.h"
+
+// A figure drawn on the threads the platform allows (platform/threaded_drawing.h), or where
+// it leaves the count open on as many as the figure is worth, up to one a CPU, with the
+// pixels of one thread. The recursion is entered as usual; at the depth split_depth its
+// calls are kept instead of made, as pieces, and each piece is later made whole on one of
+// the drawing threads with the pen that the call found, so it makes exactly the line calls
+// it would have made, in order. Where the order matters (an SVG) the pieces are written in
+// call order. A small figure is not split.
+
+// The depth whose calls are pieces; no_split (no 16-bit depth) while nothing is split.
+constexpr int no_split = INT_MIN;
+extern int split_depth;
+
+// A call kept whole, its arguments as bytes: a figure keeps thousands, with no allocation each.
+struct piece_call {
+    void (*make)(const void* arguments);
+    alignas(8) unsigned char arguments[32];
+};
+void keep_piece(const piece_call& call);
+
+// The recursion's offer: at the split depth keeps `call` as a piece, moves this thread's
+// pen to (x, y), where a call that ends with a line to it leaves it, and returns true;
+// elsewhere false, and the caller draws. A call that begins with a pen move may give any point.
+template <class Call>
+bool drawn_elsewhere(int16_t depth, float x, float y, const Call& call) {
+    if (depth != split_depth) [[likely]]
+        return false;
+    static_assert(std::is_trivially_copyable_v<Call> && sizeof(Call) <= sizeof(piece_call::arguments) &&
+                      alignof(Call) <= alignof(piece_call),
+                  "a piece is a call whose arguments are a few plain values");
+    piece_call kept;
+    kept.make = [](const void* arguments) { (*std::launder(static_cast<const Call*>(arguments)))(); };
+    new (kept.arguments) Call(call);
+    keep_piece(kept);
+    world_moveto(x, y);
+    return true;
+}
+
+// Draws the figure that `figure` lays out at `depth`, whose size in lines at each depth
+// is lines(depth), on a thread whose stack holds the recursion at any depth, whatever
+// the system's stack limit.
+void draw_figure(int16_t depth, int64_t (*lines)(int16_t depth), const std::function<void()>& figure);
