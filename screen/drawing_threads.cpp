@@ -1,11 +1,13 @@
 #include "screen/drawing_threads.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/base/threads.h"
 #include "platform/threaded_drawing.h"
+#include "screen/world.h"
 
 int split_depth = no_split;
 
@@ -38,15 +40,17 @@ constexpr size_t stack_for_calls = size_t(1) << 20;
 
 size_t stack_for(int levels) { return stack_for_calls + size_t(std::max(levels, 0)) * bytes_per_level; }
 
+// A call kept whole, its arguments as bytes: a figure keeps thousands, with no allocation each.
 struct piece {
-    piece_call call;
+    void (*make)(const void* arguments);
+    alignas(8) unsigned char arguments[32];
     pen_state pen;
 };
 std::vector<piece> pieces;
 
 void draw_piece(size_t i) {
     set_pen(pieces[i].pen);
-    pieces[i].call.make(pieces[i].call.arguments);
+    pieces[i].make(pieces[i].arguments);
 }
 
 // Pieces next to each other in call order draw next to each other on the screen; those
@@ -100,9 +104,13 @@ int threads_for(int64_t lines) {
 
 }  // namespace
 
-void keep_piece(const piece_call& call) {
-    pieces.push_back({call, current_pen()});
+void keep_piece(void (*make)(const void*), const void* arguments, size_t size, float x, float y) {
+    piece& kept = pieces.emplace_back();
+    kept.make = make;
+    std::memcpy(kept.arguments, arguments, size);
+    kept.pen = current_pen();
     if (keeping) end_record_part();
+    world_moveto(x, y);
 }
 
 void draw_figure(int16_t depth, int64_t (*lines)(int16_t), const std::function<void()>& figure) {

@@ -1,11 +1,11 @@
 #pragma once
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <new>
 #include <type_traits>
 
-#include "screen/world.h"
 
 // A figure drawn on the threads the platform allows (platform/threaded_drawing.h), or where
 // it leaves the count open on as many as the figure is worth, up to one a CPU, with the
@@ -19,12 +19,10 @@
 constexpr int no_split = INT_MIN;
 extern int split_depth;
 
-// A call kept whole, its arguments as bytes: a figure keeps thousands, with no allocation each.
-struct piece_call {
-    void (*make)(const void* arguments);
-    alignas(8) unsigned char arguments[32];
-};
-void keep_piece(const piece_call& call);
+// Keeps the call `arguments` points to, `size` trivially copyable bytes that make(arguments)
+// calls, as a piece, and moves this thread's pen to (x, y). Out of line, so that the
+// recursion's own calls stay small enough to be inlined.
+void keep_piece(void (*make)(const void* arguments), const void* arguments, size_t size, float x, float y);
 
 // The recursion's offer: at the split depth keeps `call` as a piece, moves this thread's
 // pen to (x, y), where a call that ends with a line to it leaves it, and returns true;
@@ -33,14 +31,10 @@ template <class Call>
 bool drawn_elsewhere(int16_t depth, float x, float y, const Call& call) {
     if (depth != split_depth) [[likely]]
         return false;
-    static_assert(std::is_trivially_copyable_v<Call> && sizeof(Call) <= sizeof(piece_call::arguments) &&
-                      alignof(Call) <= alignof(piece_call),
+    static_assert(std::is_trivially_copyable_v<Call> && sizeof(Call) <= 32 && alignof(Call) <= 8,
                   "a piece is a call whose arguments are a few plain values");
-    piece_call kept;
-    kept.make = [](const void* arguments) { (*std::launder(static_cast<const Call*>(arguments)))(); };
-    new (kept.arguments) Call(call);
-    keep_piece(kept);
-    world_moveto(x, y);
+    keep_piece([](const void* arguments) { (*std::launder(static_cast<const Call*>(arguments)))(); }, &call,
+               sizeof(Call), x, y);
     return true;
 }
 

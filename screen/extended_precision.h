@@ -126,8 +126,12 @@ struct laid_point {
 // The point (u, v) of the unit frame laid on the edge from (x1, y1) by (dx, dy), (dx, dy)
 // turned left as its y axis: float((extended(u) * dx + x1) - extended(v) * dy) and
 // float((extended(u) * dy + y1) + extended(v) * dx).
+// Both coordinates at once, in the lanes of one register: the first as (u dx + x1) + v (-dy).
 inline laid_point laid_on_edge(float u, float v, float x1, float y1, float dx, float dy) {
-    return {rounded_product_sum_minus(u, dx, x1, v, dy), rounded_product_sum_plus(u, dy, y1, v, dx)};
+    const double_pair along = widened(float_pair{dx, dy});
+    const float_pair p = in_doubles::rounded_product_sums_plus(double_pair{u, u}, along, widened(float_pair{x1, y1}),
+                                                               double_pair{v, v}, double_pair{-along[1], along[0]});
+    return {p[0], p[1]};
 }
 
 // Qualifies a float that a hot loop should read from memory rather than keep widened in
