@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -249,12 +250,14 @@ struct answer_watch {
     }
 };
 
+using colours = std::array<uint32_t, palette_size>;  // 0xRRGGBB
+
 // The window itself, on the window's thread from start to end.
 class sdl_window {
 public:
-    sdl_window(int width, int height, const uint32_t* palette, mailbox& box)
+    sdl_window(int width, int height, const colours& palette, mailbox& box)
         : width_(width), height_(height), box_(box) {
-        for (int c = 0; c < palette_size; ++c) argb_[c] = 0xff000000u | palette[c];
+        for (int c = 0; c < palette_size; ++c) argb_[c] = 0xff000000u | palette[size_t(c)];
     }
     ~sdl_window() {
         // SDL_Quit destroys the window but not its renderer.
@@ -526,12 +529,14 @@ struct window_part {
     // "" when the window is open, else why it is not.
     std::string open(int width, int height, const uint32_t* palette) {
         if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
+        colours kept;
+        std::copy_n(palette, palette_size, kept.begin());
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
         try {
-            thread_ = std::thread([this, opened = std::move(opened), width, height, palette]() mutable {
+            thread_ = std::thread([this, opened = std::move(opened), width, height, kept]() mutable {
                 {
-                    sdl_window window(width, height, palette, box_);
+                    sdl_window window(width, height, kept, box_);
                     std::string why_not = window.connect();
                     // Abandoned, it opens no window: the program has gone on without one.
                     const bool waited_for = watch_.answer();

@@ -33,8 +33,9 @@ struct window_part_calls {
     // Whether SDL's video starts here; connects to the display server and leaves again.
     int (*reachable)(window_refusal* reason);
     // A window for a width x height framebuffer whose colour numbers index `palette`
-    // (palette_size colours, 0xRRGGBB), in *opened.
+    // (palette_size colours, 0xRRGGBB, read during the call), in *opened.
     int (*open)(int width, int height, const uint32_t* palette, window_part** opened, window_refusal* reason);
+    // While the figure is drawn, whether to show it now: a window_part_moment.
     int (*moment)(window_part* window);
     // The frame to fill, width * height colour numbers, row after row; the window waits
     // for it until frame_done, which hands it over with its title (UTF-8).
