@@ -509,6 +509,7 @@ void end_without_the_libraries(int status, void*) {
 
 }  // namespace
 
+// A window and its thread, as the drawing thread sees them: what the part's calls take.
 struct window_part {
     ~window_part() {
         if (!thread_.joinable()) return;
@@ -619,6 +620,7 @@ namespace {
 // Kept to the end, never destroyed: its thread may still wake up to it.
 window_part* not_answering = nullptr;
 
+// Why SDL's video does not start here; "" where it does.
 std::string video_refusal() {
     if (display_silent) return silent_reason();
     // Left to a thread that never comes back, else gone with the thread.
@@ -646,6 +648,7 @@ std::string video_refusal() {
     return why_not;
 }
 
+// Why no window opens; "" with the window in `opened`.
 std::string opening_refusal(int width, int height, const uint32_t* palette, window_part*& opened) {
     if (display_silent) return silent_reason();
     auto shown = std::make_unique<window_part>();
@@ -655,6 +658,7 @@ std::string opening_refusal(int width, int height, const uint32_t* palette, wind
     return why_not;
 }
 
+// The reason in the boundary's buffer, and the outcome it makes.
 int told(const std::string& reason, window_refusal* out) {
     const size_t length = std::min(reason.size(), sizeof out->text - 1);
     std::memcpy(out->text, reason.data(), length);
