@@ -1,4 +1,4 @@
-#include "platform/display/window.h"
+#include "platform/display/window_part.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,20 +21,19 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/console/codepage.h"
-#include "platform/console/console.h"
-#include "platform/console/keyboard.h"
-#include "platform/console/raw_terminal.h"
-#include "platform/display/progress.h"
-#include "platform/base/undo_on_exit.h"
+#include "platform/console/terminal_text.h"
+#include "platform/raster/framebuffer.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
 // its events and presents the frames it is handed. So the drawing never waits for the
@@ -250,10 +250,15 @@ struct answer_watch {
     }
 };
 
+using colours = std::array<uint32_t, palette_size>;  // 0xRRGGBB
+
 // The window itself, on the window's thread from start to end.
 class sdl_window {
 public:
-    sdl_window(int width, int height, mailbox& box) : width_(width), height_(height), box_(box) {}
+    sdl_window(int width, int height, const colours& palette, mailbox& box)
+        : width_(width), height_(height), box_(box) {
+        for (int c = 0; c < palette_size; ++c) argb_[c] = 0xff000000u | palette[size_t(c)];
+    }
     ~sdl_window() {
         // SDL_Quit destroys the window but not its renderer.
         if (full_) SDL_DestroyTexture(full_);
@@ -435,22 +440,21 @@ private:
         upload(reduced_, small, w, h);
     }
 
-    static void upload(SDL_Texture* texture, const std::vector<uint8_t>& pixels, int w, int h) {
+    void upload(SDL_Texture* texture, const std::vector<uint8_t>& pixels, int w, int h) const {
         void* texels;
         int pitch;
         if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return;
-        uint32_t argb[palette_size];
-        for (int c = 0; c < palette_size; ++c) argb[c] = 0xff000000u | palette[c];
         const uint8_t* from = pixels.data();
         for (int y = 0; y < h; ++y, from += w) {
             uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<char*>(texels) + ptrdiff_t(y) * pitch);
-            for (int x = 0; x < w; ++x) to[x] = argb[from[x]];
+            for (int x = 0; x < w; ++x) to[x] = argb_[from[x]];
         }
         SDL_UnlockTexture(texture);
     }
 
     const int width_, height_;
     mailbox& box_;
+    uint32_t argb_[palette_size];  // the palette, opaque
     SDL_SysWMinfo info_ = {};  // what the window is to its window system
     int events_ = -1;
     SDL_Window* window_ = nullptr;
@@ -464,36 +468,36 @@ private:
     std::string title_ = program_invocation_short_name;
 };
 
-// While it lives, a key typed in the terminal on standard input (in raw mode) goes to
-// the mailbox, 0 at end of input. Nothing when standard input is not a terminal.
-class terminal_keys {
+// While it lives, a key waiting on the terminal's descriptor puts window_part_terminal_key
+// in the mailbox: the program reads the key itself. Nothing for a descriptor below 0.
+class terminal_watch {
 public:
-    explicit terminal_keys(mailbox& box) : box_(box) {
-        if (!raw_.active() || pipe(stop_) != 0) return;
-        reader_ = std::thread([this] { read_one(); });
+    terminal_watch(mailbox& box, int terminal) : box_(box), terminal_(terminal) {
+        if (terminal < 0 || pipe(stop_) != 0) return;
+        watcher_ = std::thread([this] { watch(); });
     }
-    ~terminal_keys() {
-        if (!reader_.joinable()) return;
+    ~terminal_watch() {
+        if (!watcher_.joinable()) return;
         const char stop = 0;
         while (write(stop_[1], &stop, 1) < 0 && errno == EINTR) {}
-        reader_.join();
+        watcher_.join();
         close(stop_[0]);
         close(stop_[1]);
     }
-    terminal_keys(const terminal_keys&) = delete;
-    terminal_keys& operator=(const terminal_keys&) = delete;
+    terminal_watch(const terminal_watch&) = delete;
+    terminal_watch& operator=(const terminal_watch&) = delete;
 
 private:
-    void read_one() {
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    void watch() {
+        struct pollfd fds[2] = {{terminal_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
         while (poll(fds, 2, -1) < 0 && errno == EINTR) {}
-        if (!fds[1].revents) box_.key(std::max(0, read_key(STDIN_FILENO)));
+        if (!fds[1].revents) box_.key(window_part_terminal_key);
     }
 
     mailbox& box_;
-    raw_terminal raw_;
+    const int terminal_;
     int stop_[2] = {-1, -1};
-    std::thread reader_;
+    std::thread watcher_;
 };
 
 // The libraries' own code at exit (the GL library's) would wait for the Xlib lock that
@@ -503,9 +507,11 @@ void end_without_the_libraries(int status, void*) {
     _exit(status);
 }
 
-class window_display : public display {
-public:
-    ~window_display() override {
+}  // namespace
+
+// A window and its thread, as the drawing thread sees them: what the part's calls take.
+struct window_part {
+    ~window_part() {
         if (!thread_.joinable()) return;
         std::unique_lock held(box_.lock);
         box_.stop = true;
@@ -522,14 +528,16 @@ public:
     }
 
     // "" when the window is open, else why it is not.
-    std::string open(const framebuffer& fb) {
+    std::string open(int width, int height, const uint32_t* palette) {
         if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
+        colours kept;
+        std::copy_n(palette, palette_size, kept.begin());
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
         try {
-            thread_ = std::thread([this, opened = std::move(opened), w = fb.width, h = fb.height]() mutable {
+            thread_ = std::thread([this, opened = std::move(opened), width, height, kept]() mutable {
                 {
-                    sdl_window window(w, h, box_);
+                    sdl_window window(width, height, kept, box_);
                     std::string why_not = window.connect();
                     // Abandoned, it opens no window: the program has gone on without one.
                     const bool waited_for = watch_.answer();
@@ -551,7 +559,7 @@ public:
             return why_not;
         }
         // Only now that the window shows it: a figure that no window shows costs no copy.
-        box_.frame.assign(fb.pixels.size(), 0);
+        box_.frame.assign(size_t(width) * size_t(height), 0);
         return "";
     }
 
@@ -561,19 +569,35 @@ public:
         return watch_.abandoned;
     }
 
-    bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
-        if (box_.closed || box_.escape) return false;
+    window_part_moment moment() {
+        if (box_.closed || box_.escape) return window_part_stop;
         // The coarse clock costs a few nanoseconds, and its milliseconds are fine enough here.
-        const long now = now_ns(CLOCK_MONOTONIC_COARSE);
-        if (now < next_hand_over_) return true;
-        const long copy_ns = hand_over(fb, cp866_to(drawing_status(progress), "UTF-8"));
-        next_hand_over_ = now + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
-        return true;
+        looked_ns_ = now_ns(CLOCK_MONOTONIC_COARSE);
+        return looked_ns_ < next_hand_over_ ? window_part_later : window_part_now;
     }
 
-    int wait_key(const framebuffer& fb) override {
-        hand_over(fb, cp866_to(finished_status(), "UTF-8"));
-        const terminal_keys terminal(box_);
+    // Locks the mailbox until frame_done.
+    uint8_t* frame() {
+        copy_started_ns_ = now_ns(CLOCK_MONOTONIC);
+        box_.lock.lock();
+        return box_.frame.data();
+    }
+
+    void frame_done(const char* title) {
+        bool wake;
+        {
+            const std::lock_guard held(box_.lock, std::adopt_lock);
+            box_.title = title;
+            wake = !box_.frame_waiting;
+            box_.frame_waiting = true;
+        }
+        if (wake) box_.wake_window();
+        const long copy_ns = now_ns(CLOCK_MONOTONIC) - copy_started_ns_;
+        next_hand_over_ = looked_ns_ + std::max(hand_over_interval_ns, intervals_per_copy * copy_ns);
+    }
+
+    int wait_key(int terminal) {
+        const terminal_watch watch(box_, terminal);
         std::unique_lock held(box_.lock);
         box_.changed.wait(held, [this] { return !box_.keys.empty() || box_.closed; });
         if (box_.keys.empty()) return 0;
@@ -583,37 +607,22 @@ public:
     }
 
 private:
-    // Returns how long the copy took, in nanoseconds.
-    long hand_over(const framebuffer& fb, const std::string& title) {
-        const long start = now_ns(CLOCK_MONOTONIC);
-        bool wake;
-        {
-            const std::lock_guard held(box_.lock);
-            copy_pixels(fb, 0, fb.pixels.size(), box_.frame.data());
-            box_.title = title;
-            wake = !box_.frame_waiting;
-            box_.frame_waiting = true;
-        }
-        if (wake) box_.wake_window();
-        return now_ns(CLOCK_MONOTONIC) - start;
-    }
-
     mailbox box_;
     answer_watch watch_;
     std::thread thread_;
+    long looked_ns_ = 0;  // when moment() last looked at the clock
+    long copy_started_ns_ = 0;
     long next_hand_over_ = 0;
 };
 
+namespace {
+
 // Kept to the end, never destroyed: its thread may still wake up to it.
-window_display* not_answering = nullptr;
+window_part* not_answering = nullptr;
 
-}  // namespace
-
-bool window_reachable(std::string& reason) {
-    if (display_silent) {
-        reason = silent_reason();
-        return false;
-    }
+// Why SDL's video does not start here; "" where it does.
+std::string video_refusal() {
+    if (display_silent) return silent_reason();
     // Left to a thread that never comes back, else gone with the thread.
     auto* const watch = new answer_watch;
     std::string why_not;
@@ -628,28 +637,80 @@ bool window_reachable(std::string& reason) {
         });
     } catch (const std::system_error& e) {
         delete watch;
-        reason = terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
-        return false;
+        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
     }
     if (!watch->wait()) {
         connecting.detach();
-        reason = silent_reason();
-        return false;
+        return silent_reason();
     }
     connecting.join();
     delete watch;
-    reason = why_not;
-    return why_not.empty();
+    return why_not;
 }
 
-std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
-    if (display_silent) {
-        reason = silent_reason();
-        return nullptr;
-    }
-    auto shown = std::make_unique<window_display>();
-    reason = shown->open(fb);
+// Why no window opens; "" with the window in `opened`.
+std::string opening_refusal(int width, int height, const uint32_t* palette, window_part*& opened) {
+    if (display_silent) return silent_reason();
+    auto shown = std::make_unique<window_part>();
+    const std::string why_not = shown->open(width, height, palette);
     if (shown->abandoned()) not_answering = shown.release();
-    if (!reason.empty()) return nullptr;
-    return shown;
+    if (why_not.empty()) opened = shown.release();
+    return why_not;
 }
+
+// The reason in the boundary's buffer, and the outcome it makes.
+int told(const std::string& reason, window_refusal* out) {
+    const size_t length = std::min(reason.size(), sizeof out->text - 1);
+    std::memcpy(out->text, reason.data(), length);
+    out->text[length] = '\0';
+    return reason.empty() ? window_part_done : window_part_refused;
+}
+
+// No exception leaves the part: lack of memory, or of a thread, is told by `lacking`.
+// Any other is a fault of the part, which ends the program.
+template <typename Call>
+int guarded(int lacking, Call call) noexcept {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return lacking;
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::not_enough_memory || e.code() == std::errc::resource_unavailable_try_again)
+            return lacking;
+        std::terminate();
+    }
+}
+
+int part_reachable(window_refusal* reason) {
+    return guarded(window_part_out_of_memory, [&] { return told(video_refusal(), reason); });
+}
+
+int part_open(int width, int height, const uint32_t* palette, window_part** opened, window_refusal* reason) {
+    *opened = nullptr;
+    return guarded(window_part_out_of_memory,
+                   [&] { return told(opening_refusal(width, height, palette, *opened), reason); });
+}
+
+int part_moment(window_part* window) { return window->moment(); }
+
+uint8_t* part_frame(window_part* window) { return window->frame(); }
+
+int part_frame_done(window_part* window, const char* title) {
+    return guarded(window_part_out_of_memory, [&] {
+        window->frame_done(title);
+        return int(window_part_done);
+    });
+}
+
+int part_wait_key(window_part* window, int terminal) {
+    return guarded(window_part_key_out_of_memory, [&] { return window->wait_key(terminal); });
+}
+
+void part_close(window_part* window) { delete window; }
+
+const window_part_calls calls = {part_reachable, part_open, part_moment, part_frame, part_frame_done, part_wait_key,
+                                 part_close};
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const window_part_calls* window_part_entries() { return &calls; }

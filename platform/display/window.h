@@ -12,10 +12,10 @@
 // window destroyed by another program, or its display's connection lost, counts as closed.
 // Null, with the reason, when SDL's video cannot start (no display, or one that does not
 // answer within 2 s) or refuses the size.
-// The window and SDL2 are a part of their own (window.cpp), loaded by the programs' copy
-// of open_window and window_reachable (window_loader.cpp) on the first call of either, so
-// that a run without a window loads neither; the reason then also says when the part
-// cannot be loaded.
+// The window and SDL2 are a part of their own (window.cpp), which the programs' copy of
+// open_window and window_reachable (window_loader.cpp) loads on the first call of either,
+// so that a run without a window loads neither; the reason then also says when the part
+// cannot be loaded. Between the two pass C types alone (window_part.h).
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason);
 // Whether SDL's video starts here, so that a window could open; connects to the display
 // server and leaves again, opening no window. false, with the reason, where it does not.
@@ -25,7 +25,3 @@ bool window_reachable(std::string& reason);
 // driver chosen (SDL_VIDEODRIVER). Where none is, detection does not load the part.
 bool window_may_open();
 
-// The part's entries, found by these names: open_window of the part, its result released,
-// and window_reachable of the part.
-extern "C" display* open_window_part(const framebuffer& fb, std::string& reason);
-extern "C" bool window_reachable_part(std::string& reason);

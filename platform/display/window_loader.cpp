@@ -1,12 +1,19 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <new>
 
+#include "platform/base/refusal.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/raw_terminal.h"
+#include "platform/display/progress.h"
 #include "platform/display/window.h"
+#include "platform/display/window_part.h"
 
 // The window's code and SDL2, with the libraries SDL2 loads, are a part of their own,
 // opened only when a window is to be tried: a run that draws into a file or the terminal
@@ -22,36 +29,65 @@ std::string program_folder() {
     return program.substr(0, program.rfind('/'));
 }
 
-using open_function = display* (*)(const framebuffer& fb, std::string& reason);
-using reachable_function = bool (*)(std::string& reason);
-
-struct window_part_entries {
-    open_function open = nullptr;
-    reachable_function reachable = nullptr;
-};
-
-// The part's entries, both or neither; with neither the reason.
-const window_part_entries& window_part(std::string& reason) {
+// The part's calls, loaded on the first call; null where it cannot be.
+refusal load_part(const window_part_calls*& calls) {
     static std::string why_not;
-    static const window_part_entries entries = [] {
+    static const window_part_calls* const found = []() -> const window_part_calls* {
         const std::string path = program_folder() + "/" SELFSIM_WINDOW_PART;
-        window_part_entries found;
+        using entries_function = const window_part_calls* (*)();
         void* part = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (part) {
-            found.open = reinterpret_cast<open_function>(dlsym(part, "open_window_part"));
-            found.reachable = reinterpret_cast<reachable_function>(dlsym(part, "window_reachable_part"));
-        }
-        if (!found.open || !found.reachable) {
-            const char* system_words = dlerror();
-            why_not = terminal_text(cp866("не удаётся загрузить часть программы для окна").c_str()) +
-                      (system_words ? std::string(": ") + system_words : "");
-            found = {};
-        }
-        return found;
+        if (auto entries = part ? reinterpret_cast<entries_function>(dlsym(part, "window_part_entries")) : nullptr)
+            return entries();
+        const char* system_words = dlerror();
+        why_not = terminal_text(cp866("не удаётся загрузить часть программы для окна").c_str()) +
+                  (system_words ? std::string(": ") + system_words : "");
+        return nullptr;
     }();
-    reason = why_not;
-    return entries;
+    calls = found;
+    return why_not;
 }
+
+// The part's outcome as a refusal. What the part lacked memory for ends the program as
+// the program's own lack does, thrown in the program's own run-time.
+refusal taken(int outcome, const window_refusal& reason) {
+    if (outcome == window_part_out_of_memory) throw std::bad_alloc();
+    return outcome == window_part_done ? "" : reason.text;
+}
+
+// The part's window as a display. The title's text, the pixels' copy and the terminal's
+// key, in raw mode while the window waits, are the program's own.
+class part_window : public display {
+public:
+    part_window(const window_part_calls& part, window_part* window) : part_(part), window_(window) {}
+    ~part_window() override { part_.close(window_); }
+    part_window(const part_window&) = delete;
+    part_window& operator=(const part_window&) = delete;
+
+    bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
+        const int moment = part_.moment(window_);
+        if (moment == window_part_now) hand_over(fb, drawing_status(progress));
+        return moment != window_part_stop;
+    }
+
+    int wait_key(const framebuffer& fb) override {
+        hand_over(fb, finished_status());
+        const raw_terminal raw;
+        const int key = part_.wait_key(window_, raw.active() ? STDIN_FILENO : -1);
+        if (key == window_part_key_out_of_memory) throw std::bad_alloc();
+        return key == window_part_terminal_key ? std::max(0, read_key(STDIN_FILENO)) : key;
+    }
+
+private:
+    // status: in code page 866.
+    void hand_over(const framebuffer& fb, const std::string& status) {
+        const std::string title = cp866_to(status, "UTF-8");
+        copy_pixels(fb, 0, fb.pixels.size(), part_.frame(window_));
+        if (part_.frame_done(window_, title.c_str()) == window_part_out_of_memory) throw std::bad_alloc();
+    }
+
+    const window_part_calls& part_;
+    window_part* const window_;
+};
 
 }  // namespace
 
@@ -62,11 +98,21 @@ bool window_may_open() {
 }
 
 std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
-    const window_part_entries& part = window_part(reason);
-    return std::unique_ptr<display>(part.open ? part.open(fb, reason) : nullptr);
+    const window_part_calls* part;
+    reason = load_part(part);
+    if (!part) return nullptr;
+    window_refusal why_not = {};
+    window_part* window;
+    reason = taken(part->open(fb.width, fb.height, palette, &window, &why_not), why_not);
+    if (!window) return nullptr;
+    return std::make_unique<part_window>(*part, window);
 }
 
 bool window_reachable(std::string& reason) {
-    const window_part_entries& part = window_part(reason);
-    return part.reachable && part.reachable(reason);
+    const window_part_calls* part;
+    reason = load_part(part);
+    if (!part) return false;
+    window_refusal why_not = {};
+    reason = taken(part->reachable(&why_not), why_not);
+    return reason.empty();
 }
