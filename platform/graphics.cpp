@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -131,15 +130,13 @@ void write_figure() {
     graphics.progress_shown.reset();
     if (!graphics.file_pending) return;
     graphics.file_pending = false;
-    const platform_settings& s = settings();
-    const bool written =
-        graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream(), png_threads());
-    const int write_error = errno;
-    std::string reason;
-    if (!written)
-        fail(graphics_io_error, cannot_write(s.output_path, write_error));
-    else if (!graphics.file.commit(reason))
-        fail(graphics_io_error, reason);
+    refusal refused;
+    if (graphics.svg)
+        graphics.svg->finish();
+    else
+        refused = write_png(*graphics.fb, graphics.file.stream(), png_threads(), settings().output_path);
+    if (refused.empty()) refused = graphics.file.commit();
+    if (!refused.empty()) fail(graphics_io_error, refused);
 }
 
 // Where this thread's lines are recorded, when not on the file.
@@ -182,10 +179,9 @@ void warn_of_svg_size() {
 std::string start_refusal() {
     const platform_settings& s = settings();
     if (!s.error.empty()) return s.error;
-    std::string reason;
     if (s.format != output_format::none) {
         output_file trial;
-        if (!trial.open(s.output_path, reason)) return reason;
+        if (refusal refused = trial.open(s.output_path); !refused.empty()) return refused;
     }
     return screen_refusal(s);
 }
@@ -231,13 +227,13 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
                                      terminal_text(cp866(": задайте SELFSIM_SIZE поменьше").c_str()));
         return;
     }
-    std::string reason;
-    if (s.format != output_format::none && !graphics.file.open(s.output_path, reason)) {
+    if (refusal refused = s.format != output_format::none ? graphics.file.open(s.output_path) : ""; !refused.empty()) {
         release();
-        fail(graphics_io_error, reason);
+        fail(graphics_io_error, refused);
         return;
     }
     end_dialogue_line();  // on the screen the dialogue is on, before a terminal display takes another
+    std::string reason;
     graphics.shown_on = open_display(s, *graphics.fb, reason);
     if (!graphics.shown_on && !reason.empty()) {
         release();

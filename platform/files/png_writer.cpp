@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/output_file.h"
+
 namespace {
 
 constexpr uint8_t line_colour = 15;
@@ -288,15 +290,14 @@ private:
 
 }  // namespace
 
-bool write_png(const framebuffer& fb, FILE* out, int threads) {
+refusal write_png(const framebuffer& fb, FILE* out, int threads, const std::string& path) {
     const int bits = black_and_lines(fb, threads) ? 1 : 4;
     int error = 0;
     if (!write_head(fb, out, bits)) {
         error = errno ? errno : EIO;
     } else if (banded_image(fb, bits).write(out, threads, error)) {
-        if (write_chunk(out, "IEND", nullptr, 0)) return true;
+        if (write_chunk(out, "IEND", nullptr, 0)) return "";
         error = errno ? errno : EIO;
     }
-    errno = error;
-    return false;
+    return cannot_write(path, error);
 }
