@@ -22,6 +22,7 @@
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
 #include "platform/base/out_of_memory.h"
+#include "platform/base/refusal.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/base/settings.h"
@@ -46,7 +47,7 @@ struct graphics_state {
     platform_settings settings;
     bool settings_read = false;
     int16_t result = graphics_ok;
-    std::string reason;
+    refusal reason;
 
     std::unique_ptr<framebuffer> fb;
     std::unique_ptr<display> shown_on;
@@ -66,7 +67,7 @@ graphics_state graphics;
 thread_local unsigned lines_until_update = lines_per_display_update;
 std::mutex display_turn;
 
-void fail(int16_t code, std::string reason) {
+void fail(int16_t code, refusal reason) {
     graphics.result = code;
     graphics.reason = std::move(reason);
 }
@@ -174,9 +175,9 @@ void warn_of_svg_size() {
 }
 
 // Why graphics would not start, as far as can be known before the dialogue: the
-// variables, a trial temporary beside the output file, the screen. "" when nothing is
+// variables, a trial temporary beside the output file, the screen. Empty when nothing is
 // known against it; the framebuffer's memory and the window opening are found only later.
-std::string start_refusal() {
+refusal start_refusal() {
     const platform_settings& s = settings();
     if (!s.error.empty()) return s.error;
     if (s.format != output_format::none) {
@@ -191,9 +192,9 @@ std::string start_refusal() {
 void clrscr() {
     end_program_when_memory_runs_out();
     make_streams_blocking();
-    if (const std::string refusal = start_refusal(); !refusal.empty()) {
+    if (const refusal refused = start_refusal(); !refused.empty()) {
         console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
-        std::fprintf(stderr, "%s\n", refusal.c_str());
+        std::fprintf(stderr, "%s\n", refused.c_str());
         end_program(1);
     }
     clear_text_screen();
@@ -233,11 +234,9 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
         return;
     }
     end_dialogue_line();  // on the screen the dialogue is on, before a terminal display takes another
-    std::string reason;
-    graphics.shown_on = open_display(s, *graphics.fb, reason);
-    if (!graphics.shown_on && !reason.empty()) {
+    if (refusal refused = open_display(s, *graphics.fb, graphics.shown_on); !refused.empty()) {
         release();
-        fail(graphics_not_detected, reason);
+        fail(graphics_not_detected, refused);
         return;
     }
     if (!graphics.shown_on && s.format == output_format::none) {
