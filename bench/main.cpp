@@ -344,7 +344,8 @@ results_after_run file_writers(const bench_inputs& in) {
         const int peer_reps = fb == big_fb ? slow_repetitions : repetitions;
         add("w5/png/" + s + "/selfsim", [fb = fb, null](benchmark::State& state) {
             for (auto _ : state)
-                if (!write_png(*fb, null, 1)) state.SkipWithError("write_png failed");
+                if (const refusal refused = write_png(*fb, null, 1, "/dev/null"); !refused.empty())
+                    state.SkipWithError(refused.c_str());
         });
         add(
             "w5/png/" + s + "/cairo",
@@ -359,7 +360,8 @@ results_after_run file_writers(const bench_inputs& in) {
             for (auto _ : state) {
                 svg_writer svg(null, fb->width, fb->height);
                 for (const segment& g : *list) svg.segment(g.x1, g.y1, g.x2, g.y2);
-                if (!svg.finish()) state.SkipWithError("svg_writer failed");
+                svg.finish();
+                if (std::ferror(null)) state.SkipWithError("svg_writer failed");
             }
         });
         add(

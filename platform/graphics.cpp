@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
 #include "platform/base/out_of_memory.h"
+#include "platform/base/refusal.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/base/settings.h"
@@ -48,7 +48,7 @@ struct graphics_state {
     platform_settings settings;
     bool settings_read = false;
     int16_t result = graphics_ok;
-    std::string reason;
+    refusal reason;
 
     std::unique_ptr<framebuffer> fb;
     std::unique_ptr<display> shown_on;
@@ -68,7 +68,7 @@ graphics_state graphics;
 thread_local unsigned lines_until_update = lines_per_display_update;
 std::mutex display_turn;
 
-void fail(int16_t code, std::string reason) {
+void fail(int16_t code, refusal reason) {
     graphics.result = code;
     graphics.reason = std::move(reason);
 }
@@ -130,15 +130,13 @@ void write_figure() {
     graphics.progress_shown.reset();
     if (!graphics.file_pending) return;
     graphics.file_pending = false;
-    const platform_settings& s = settings();
-    const bool written =
-        graphics.svg ? graphics.svg->finish() : write_png(*graphics.fb, graphics.file.stream(), png_threads());
-    const int write_error = errno;
-    std::string reason;
-    if (!written)
-        fail(graphics_io_error, cannot_write(s.output_path, write_error));
-    else if (!graphics.file.commit(reason))
-        fail(graphics_io_error, reason);
+    refusal refused;
+    if (graphics.svg)
+        graphics.svg->finish();
+    else
+        refused = write_png(*graphics.fb, graphics.file.stream(), png_threads(), settings().output_path);
+    if (refused.empty()) refused = graphics.file.commit();
+    if (!refused.empty()) fail(graphics_io_error, refused);
 }
 
 // Where this thread's lines are recorded, when not on the file.
@@ -176,15 +174,14 @@ void warn_of_svg_size() {
 }
 
 // Why graphics would not start, as far as can be known before the dialogue: the
-// variables, a trial temporary beside the output file, the screen. "" when nothing is
+// variables, a trial temporary beside the output file, the screen. Empty when nothing is
 // known against it; the framebuffer's memory and the window opening are found only later.
-std::string start_refusal() {
+refusal start_refusal() {
     const platform_settings& s = settings();
     if (!s.error.empty()) return s.error;
-    std::string reason;
     if (s.format != output_format::none) {
         output_file trial;
-        if (!trial.open(s.output_path, reason)) return reason;
+        if (refusal refused = trial.open(s.output_path); !refused.empty()) return refused;
     }
     return screen_refusal(s);
 }
@@ -194,9 +191,9 @@ std::string start_refusal() {
 void clrscr() {
     end_program_when_memory_runs_out();
     make_streams_blocking();
-    if (const std::string refusal = start_refusal(); !refusal.empty()) {
+    if (const refusal refused = start_refusal(); !refused.empty()) {
         console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
-        std::fprintf(stderr, "%s\n", refusal.c_str());
+        std::fprintf(stderr, "%s\n", refused.c_str());
         end_program(1);
     }
     clear_text_screen();
@@ -230,17 +227,15 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
                                      terminal_text(cp866(": задайте SELFSIM_SIZE поменьше").c_str()));
         return;
     }
-    std::string reason;
-    if (s.format != output_format::none && !graphics.file.open(s.output_path, reason)) {
+    if (refusal refused = s.format != output_format::none ? graphics.file.open(s.output_path) : ""; !refused.empty()) {
         release();
-        fail(graphics_io_error, reason);
+        fail(graphics_io_error, refused);
         return;
     }
     end_dialogue_line();  // on the screen the dialogue is on, before a terminal display takes another
-    graphics.shown_on = open_display(s, *graphics.fb, reason);
-    if (!graphics.shown_on && !reason.empty()) {
+    if (refusal refused = open_display(s, *graphics.fb, graphics.shown_on); !refused.empty()) {
         release();
-        fail(graphics_not_detected, reason);
+        fail(graphics_not_detected, refused);
         return;
     }
     if (!graphics.shown_on && s.format == output_format::none) {

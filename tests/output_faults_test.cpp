@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -49,10 +51,11 @@ struct fault {
     const char* disk;  // the options of a tmpfs mounted there, or null
     void (*make)(const std::string& folder);  // or null
     std::function<void()> in_child;
+    std::string reason;  // what the line says of the fault, after the file's name
 };
 
 const fault faults[] = {
-    {"missing_folder", "none", nullptr, nullptr, {}},
+    {"missing_folder", "none", nullptr, nullptr, {}, "нет такого файла или папки"},
     {"read_only_folder", "read_only", nullptr,
      [](const std::string& folder) {
          mkdir(folder.c_str(), 0555);
@@ -62,15 +65,17 @@ const fault faults[] = {
          // Root writes anywhere: the program runs as nobody instead.
          if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
              _exit(could_not_drop_rights);
-     }},
-    {"disk_full", "full", "size=4k", nullptr, {}},
-    {"no_inode_for_the_temporary_file", "full", "nr_inodes=1", nullptr, {}},
+     },
+     "нет прав доступа"},
+    {"disk_full", "full", "size=4k", nullptr, {}, "на устройстве не осталось места"},
+    {"no_inode_for_the_temporary_file", "full", "nr_inodes=1", nullptr, {}, "на устройстве не осталось места"},
     {"file_size_limit", "limited", nullptr, [](const std::string& folder) { mkdir(folder.c_str(), 0755); },
      [] {
          signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
          struct rlimit limit = {4096, 4096};
          setrlimit(RLIMIT_FSIZE, &limit);
-     }},
+     },
+     std::strerror(EFBIG)},  // the system's words, in the C locale here as in the program
 };
 
 TEST(output_file, faults_end_with_status_1_a_line_naming_the_file_and_nothing_left) {
@@ -95,8 +100,7 @@ TEST(output_file, faults_end_with_status_1_a_line_naming_the_file_and_nothing_le
                 continue;
             }
             EXPECT_EQ(run.status, 1) << run.err;
-            EXPECT_NE(run.err.find(target + ": "), std::string::npos) << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_EQ(run.err, target + ": не удаётся записать фигуру: " + f.reason + "\n");
             if (access(folder.c_str(), F_OK) == 0) {
                 EXPECT_EQ(files_in(folder), std::vector<std::string>{});
             }

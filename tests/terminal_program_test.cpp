@@ -456,7 +456,11 @@ terminal_run run_with_terminal(const std::string& program, const std::vector<std
 // A terminal that takes no escape sequences (TERM=dumb, or no TERM) is no screen: it gets
 // none, a file is drawn without a key wait, and SELFSIM_DRIVER=terminal fails the start.
 TEST(terminal_screen, a_dumb_or_unnamed_terminal_is_no_screen) {
-    for (const char* term : {"TERM=dumb", "TERM"}) {
+    const struct { const char* term; const char* reason; } cases[] = {
+        {"TERM=dumb", "TERM=dumb: терминал не понимает управляющих последовательностей"},
+        {"TERM", "TERM не задана: неизвестно, что умеет терминал"},
+    };
+    for (const auto& [term, reason] : cases) {
         SCOPED_TRACE(term);
         const std::string png = scratch_folder() + "/figure.png";
         const terminal_run drawn = run_with_terminal("triangle", {term, "SELFSIM_OUTPUT=" + png}, "5\n");
@@ -466,8 +470,8 @@ TEST(terminal_screen, a_dumb_or_unnamed_terminal_is_no_screen) {
         EXPECT_TRUE(file_exists(png));
         const terminal_run asked = run_with_terminal("triangle", {term, "SELFSIM_DRIVER=terminal"}, "5\n");
         EXPECT_EQ(asked.status, 1);
-        EXPECT_NE(asked.output.find("Графика не инициализирована!\r\nSELFSIM_DRIVER=terminal: TERM"), std::string::npos)
-            << asked.output;
+        const std::string told = "Графика не инициализирована!\r\nSELFSIM_DRIVER=terminal: " + std::string(reason) + "\r\n";
+        EXPECT_NE(asked.output.find(told), std::string::npos) << asked.output;
         EXPECT_EQ(asked.output.find("Введите глубину"), std::string::npos) << asked.output;
         EXPECT_EQ(asked.output.find('\x1b'), std::string::npos) << asked.output;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/files/svg_writer.h"
@@ -23,7 +24,8 @@ std::string svg_of(const std::function<void(svg_writer&)>& draw) {
     FILE* out = open_memstream(&text, &size);
     svg_writer svg(out, 6, 5);
     draw(svg);
-    EXPECT_TRUE(svg.finish());
+    svg.finish();
+    EXPECT_FALSE(std::ferror(out));
     std::fclose(out);
     std::string result(text, size);
     std::free(text);
@@ -138,7 +140,7 @@ TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
             if (extra) fb.pixels[size_t(4 * width + width - 1)] = extra;
             char path[] = "/tmp/selfsim-png-XXXXXX";
             FILE* out = fdopen(mkstemp(path), "wb");
-            ASSERT_TRUE(write_png(fb, out, 1));
+            ASSERT_EQ(write_png(fb, out, 1, path), "");
             std::fclose(out);
             rgb_image image;
             const bool read = read_png(path, image);
@@ -176,7 +178,7 @@ TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
             SCOPED_TRACE((colours ? "colours, " : "lines alone, ") + std::to_string(threads) + " threads");
             char path[] = "/tmp/selfsim-png-XXXXXX";
             FILE* out = fdopen(mkstemp(path), "wb");
-            ASSERT_TRUE(write_png(fb, out, threads));
+            ASSERT_EQ(write_png(fb, out, threads, path), "");
             std::fclose(out);
             rgb_image image;
             const bool read = read_png(path, image);
@@ -198,16 +200,14 @@ TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
     }
 }
 
-// A stream that fails stops every thread, and the caller learns why.
+// A stream that fails stops every thread, and the refusal names the file and says why.
 TEST(png_writer, a_failing_stream_fails_the_image_with_its_reason) {
     framebuffer fb(2051, 4200);
     for (int y = 0; y < fb.height; y += 3) draw_line(fb, 0, y, fb.width - 1, fb.height - 1 - y, 15);
     for (const int threads : {1, 8}) {
         FILE* full = std::fopen("/dev/full", "wb");
         ASSERT_NE(full, nullptr);
-        errno = 0;
-        EXPECT_FALSE(write_png(fb, full, threads)) << threads;
-        EXPECT_EQ(errno, ENOSPC) << threads;
+        EXPECT_EQ(write_png(fb, full, threads, "full.png"), cannot_write("full.png", ENOSPC)) << threads;
         std::fclose(full);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/base/refusal.h"
+
 // The platform's whole configuration, read from the environment in one place:
 //   SELFSIM_OUTPUT  a .png or .svg file written once the figure is complete
 //   SELFSIM_SIZE    WxH, the screen's size in pixels (default 640x480)
@@ -17,7 +19,7 @@ struct platform_settings {
     int height = 480;
     driver_choice driver = driver_choice::detect;
     int threads = 0;  // 0 when not set
-    std::string error;  // not empty when a variable is malformed: the reason, for the user's terminal
+    refusal error;  // of a malformed variable
 };
 
 platform_settings read_settings();

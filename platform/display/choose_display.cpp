@@ -5,17 +5,17 @@
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
 
-std::string screen_refusal(const platform_settings& settings) {
+refusal screen_refusal(const platform_settings& settings) {
     std::string reason;
     switch (settings.driver) {
     case driver_choice::window:
         if (!window_reachable(reason)) return "SELFSIM_DRIVER=window: " + reason;
         break;
     case driver_choice::terminal:
-        if (!terminal_usable(reason)) return "SELFSIM_DRIVER=terminal: " + reason;
+        if (const refusal refused = terminal_refusal(); !refused.empty()) return "SELFSIM_DRIVER=terminal: " + refused;
         break;
     case driver_choice::detect:
-        if (settings.format == output_format::none && !terminal_usable(reason) &&
+        if (settings.format == output_format::none && !terminal_refusal().empty() &&
             !(window_may_open() && window_reachable(reason)))
             return no_screen_reason(settings);
         break;
@@ -26,7 +26,7 @@ std::string screen_refusal(const platform_settings& settings) {
     return "";
 }
 
-std::string no_screen_reason(const platform_settings& settings) {
+refusal no_screen_reason(const platform_settings& settings) {
     if (settings.driver == driver_choice::none)
         return terminal_text(cp866("SELFSIM_DRIVER=none ничего не показывает, а SELFSIM_OUTPUT не задана: задайте в "
                                    "ней файл .png или .svg")
@@ -36,25 +36,24 @@ std::string no_screen_reason(const platform_settings& settings) {
             .c_str());
 }
 
-std::unique_ptr<display> open_display(const platform_settings& settings, const framebuffer& fb, std::string& reason) {
+refusal open_display(const platform_settings& settings, const framebuffer& fb, std::unique_ptr<display>& shown) {
+    std::string reason;
     switch (settings.driver) {
-    case driver_choice::window: {
-        auto window = open_window(fb, reason);
-        if (!window) reason = "SELFSIM_DRIVER=window: " + reason;
-        return window;
-    }
-    case driver_choice::terminal: {
-        auto terminal = open_terminal_display(reason);
-        if (!terminal) reason = "SELFSIM_DRIVER=terminal: " + reason;
-        return terminal;
-    }
+    case driver_choice::window:
+        shown = open_window(fb, reason);
+        if (!shown) return "SELFSIM_DRIVER=window: " + reason;
+        break;
+    case driver_choice::terminal:
+        if (const refusal refused = open_terminal_display(shown); !refused.empty())
+            return "SELFSIM_DRIVER=terminal: " + refused;
+        break;
     case driver_choice::detect:
-        if (window_may_open())
-            if (std::string no_window; auto window = open_window(fb, no_window)) return window;
-        if (std::string no_terminal; auto terminal = open_terminal_display(no_terminal)) return terminal;
+        // Detection that finds no screen refuses nothing.
+        if (window_may_open()) shown = open_window(fb, reason);
+        if (!shown) open_terminal_display(shown);
         break;
     case driver_choice::none:
         break;
     }
-    return nullptr;
+    return "";
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/refusal.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/base/settings.h"
 
@@ -27,14 +28,14 @@ public:
 };
 
 // Why graphics with these settings would have no screen it needs, found before the
-// dialogue without opening one (a display server is only connected to); "" when there
+// dialogue without opening one (a display server is only connected to); empty when there
 // is one, or none is needed: the screen asked for is there, or one is detected, or a
 // file is asked for instead.
-std::string screen_refusal(const platform_settings& settings);
-// The reason when detection found no screen and no file is asked for.
-std::string no_screen_reason(const platform_settings& settings);
+refusal screen_refusal(const platform_settings& settings);
+// The refusal when detection found no screen and no file is asked for.
+refusal no_screen_reason(const platform_settings& settings);
 
-// The one place that chooses the display. Returns null with `reason` empty when the
-// settings ask for none or detection finds none; null with a reason when the display
-// asked for cannot be opened.
-std::unique_ptr<display> open_display(const platform_settings& settings, const framebuffer& fb, std::string& reason);
+// The one place that chooses the display, handed out in `shown`. It is null, and nothing
+// refused, when the settings ask for none or detection finds none; a refusal when the
+// display asked for cannot be opened.
+refusal open_display(const platform_settings& settings, const framebuffer& fb, std::unique_ptr<display>& shown);

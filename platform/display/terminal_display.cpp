@@ -297,22 +297,18 @@ private:
 
 }  // namespace
 
-bool terminal_usable(std::string& reason) {
-    if (!isatty(STDOUT_FILENO))
-        reason = terminal_text(cp866("стандартный вывод не терминал").c_str());
-    else if (terminal_takes_escapes())
-        return true;
-    else if (const char* term = std::getenv("TERM"); term && *term)
-        reason = terminal_text(cp866("TERM=dumb: терминал не понимает управляющих последовательностей").c_str());
-    else
-        reason = terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
-    return false;
+refusal terminal_refusal() {
+    if (!isatty(STDOUT_FILENO)) return terminal_text(cp866("стандартный вывод не терминал").c_str());
+    if (terminal_takes_escapes()) return "";
+    if (const char* term = std::getenv("TERM"); term && *term)
+        return terminal_text(cp866("TERM=dumb: терминал не понимает управляющих последовательностей").c_str());
+    return terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
 }
 
-std::unique_ptr<display> open_terminal_display(std::string& reason) {
-    if (!terminal_usable(reason)) return nullptr;
-    if (isatty(STDIN_FILENO)) return std::make_unique<terminal_display>(STDIN_FILENO, false);
-    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0) return std::make_unique<terminal_display>(STDIN_FILENO, false);
-    return std::make_unique<terminal_display>(tty, true);
+refusal open_terminal_display(std::unique_ptr<display>& shown) {
+    if (refusal refused = terminal_refusal(); !refused.empty()) return refused;
+    const int tty = isatty(STDIN_FILENO) ? -1 : open("/dev/tty", O_RDWR | O_CLOEXEC);
+    shown = tty < 0 ? std::make_unique<terminal_display>(STDIN_FILENO, false)
+                    : std::make_unique<terminal_display>(tty, true);
+    return "";
 }

@@ -85,20 +85,14 @@ bool name_unnamed(int fd, const std::string& target) {
 
 }  // namespace
 
-std::string cannot_write(const std::string& path, int error) {
+refusal cannot_write(const std::string& path, int error) {
     return path + terminal_text(cp866(": не удаётся записать фигуру: ").c_str()) + error_text(error);
 }
 
-bool output_file::open(const std::string& path, std::string& reason) {
+refusal output_file::open(const std::string& path) {
     std::string target = path;
-    if (!follow_links(target)) {
-        reason = cannot_write(path, errno);
-        return false;
-    }
-    if (struct stat st; stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        reason = cannot_write(path, EISDIR);
-        return false;
-    }
+    if (!follow_links(target)) return cannot_write(path, errno);
+    if (struct stat st; stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cannot_write(path, EISDIR);
     const mode_t mode = mode_for(target);
     // Linking an unnamed file needs /proc; a file system without unnamed files refuses O_TMPFILE.
     int fd = access("/proc/self/fd", X_OK) == 0
@@ -114,25 +108,22 @@ bool output_file::open(const std::string& path, std::string& reason) {
             push_undo(remove_temporary, temporary_.c_str());
         }
     }
-    if (fd < 0) {
-        reason = cannot_write(path, errno);
-        return false;
-    }
+    if (fd < 0) return cannot_write(path, errno);
     path_ = path;
     target_ = target;
     // The umask would take bits from a replaced file's permissions, and mkstemp makes the file private.
     fchmod(fd, mode);
     stream_ = fdopen(fd, "wb");
     if (!stream_) {
-        reason = cannot_write(path, errno);
+        const refusal refused = cannot_write(path, errno);
         close(fd);
         discard();
-        return false;
+        return refused;
     }
-    return true;
+    return "";
 }
 
-bool output_file::commit(std::string& reason) {
+refusal output_file::commit() {
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const int write_error = errno;
     // The unnamed file lives while a descriptor does: one is kept to name it by.
@@ -147,15 +138,15 @@ bool output_file::commit(std::string& reason) {
     const int name_error = errno;
     if (kept >= 0) close(kept);
     if (!named) {
-        reason = cannot_write(path_, !written ? write_error : !closed ? close_error : name_error);
+        const refusal refused = cannot_write(path_, !written ? write_error : !closed ? close_error : name_error);
         discard();
-        return false;
+        return refused;
     }
     if (!temporary_.empty()) pop_undo(remove_temporary, temporary_.c_str());
     temporary_.clear();
     path_.clear();
     target_.clear();
-    return true;
+    return "";
 }
 
 void output_file::discard() {

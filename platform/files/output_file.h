@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/refusal.h"
+
 // A file written whole or not at all. It is made unnamed in the target's folder and takes
 // the target's name only when commit() succeeds, so no kill can leave a part of it behind;
 // where the file system cannot make unnamed files, a temporary file beside the target
@@ -14,12 +16,12 @@ public:
     output_file& operator=(const output_file&) = delete;
     ~output_file() { discard(); }
 
-    // false, with the reason naming the file, when the file cannot be made.
-    bool open(const std::string& path, std::string& reason);
+    // The refusal names the file when it cannot be made.
+    refusal open(const std::string& path);
     FILE* stream() const { return stream_; }
-    // Flushes and closes, checking both, then names the file; false with the reason on
-    // failure, and nothing is left behind.
-    bool commit(std::string& reason);
+    // Flushes and closes, checking both, then names the file; on a refusal nothing is
+    // left behind.
+    refusal commit();
     void discard();
 
 private:
@@ -29,5 +31,5 @@ private:
     FILE* stream_ = nullptr;
 };
 
-// The reason for a figure that cannot be written to `path`, from the errno value.
-std::string cannot_write(const std::string& path, int error);
+// The refusal of a figure that cannot be written to `path`, from the errno value.
+refusal cannot_write(const std::string& path, int error);

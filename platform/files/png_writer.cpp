@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/threads.h"
+#include "platform/files/output_file.h"
 
 namespace {
 
@@ -241,20 +242,18 @@ private:
     std::vector<band> slots_;  // band k in slot k % size: those compressed and not yet written
     FILE* out_ = nullptr;
     uLong adler_ = adler32(0, nullptr, 0);  // of the packed rows written so far
-
 };
 
 }  // namespace
 
-bool write_png(const framebuffer& fb, FILE* out, int threads) {
+refusal write_png(const framebuffer& fb, FILE* out, int threads, const std::string& path) {
     const int bits = black_and_lines(fb, threads) ? 1 : 4;
     int error = 0;
     if (!write_head(fb, out, bits)) {
         error = errno ? errno : EIO;
     } else if (banded_image(fb, bits).write(out, threads, error)) {
-        if (write_chunk(out, "IEND", nullptr, 0)) return true;
+        if (write_chunk(out, "IEND", nullptr, 0)) return "";
         error = errno ? errno : EIO;
     }
-    errno = error;
-    return false;
+    return cannot_write(path, error);
 }

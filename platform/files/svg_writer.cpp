@@ -197,10 +197,9 @@ void svg_writer::write(const svg_piece& piece, size_t part) {
     last_y_ = p.last_y;
 }
 
-bool svg_writer::finish() {
+void svg_writer::finish() {
     write_out();
     if (in_path_ > 0) std::fputs("\"/>\n", out_);
     in_path_ = 0;
     std::fputs("</g>\n</svg>\n", out_);
-    return !std::ferror(out_);
 }

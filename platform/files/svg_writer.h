@@ -48,8 +48,9 @@ public:
     void segment(int x1, int y1, int x2, int y2);
     // The segments of one part of a piece, the same bytes as segment() for each.
     void write(const svg_piece& piece, size_t part);
-    // Writes the end of the document; false when any write to the stream failed.
-    bool finish();
+    // Writes the end of the document. A failed write is left in the stream's error flag,
+    // for the one who closes the stream (output_file::commit) to report.
+    void finish();
 
 private:
     void write_out();
