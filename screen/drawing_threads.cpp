@@ -1,7 +1,6 @@
 #include "screen/drawing_threads.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -104,13 +103,13 @@ int threads_for(int64_t lines) {
 
 }  // namespace
 
-void keep_piece(void (*make)(const void*), const void* arguments, size_t size, float x, float y) {
+void* new_piece(void (*make)(const void*), float x, float y) {
     piece& kept = pieces.emplace_back();
     kept.make = make;
-    std::memcpy(kept.arguments, arguments, size);
     kept.pen = current_pen();
     if (keeping) end_record_part();
     world_moveto(x, y);
+    return kept.arguments;
 }
 
 void draw_figure(int16_t depth, int64_t (*lines)(int16_t), const std::function<void()>& figure) {

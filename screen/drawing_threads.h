@@ -19,10 +19,10 @@
 constexpr int no_split = INT_MIN;
 extern int split_depth;
 
-// Keeps the call `arguments` points to, `size` trivially copyable bytes that make(arguments)
-// calls, as a piece, and moves this thread's pen to (x, y). Out of line, so that the
-// recursion's own calls stay small enough to be inlined.
-void keep_piece(void (*make)(const void* arguments), const void* arguments, size_t size, float x, float y);
+// A new piece, made by make(arguments), with this thread's pen, which is then moved to (x, y);
+// returns the room for its arguments, 32 bytes. Out of line, so that the recursions' own
+// calls stay small enough to be inlined.
+void* new_piece(void (*make)(const void* arguments), float x, float y);
 
 // The recursion's offer: at the split depth keeps `call` as a piece, moves this thread's
 // pen to (x, y), where a call that ends with a line to it leaves it, and returns true;
@@ -33,8 +33,8 @@ bool drawn_elsewhere(int16_t depth, float x, float y, const Call& call) {
         return false;
     static_assert(std::is_trivially_copyable_v<Call> && sizeof(Call) <= 32 && alignof(Call) <= 8,
                   "a piece is a call whose arguments are a few plain values");
-    keep_piece([](const void* arguments) { (*std::launder(static_cast<const Call*>(arguments)))(); }, &call,
-               sizeof(Call), x, y);
+    const auto make = [](const void* arguments) { (*std::launder(static_cast<const Call*>(arguments)))(); };
+    new (new_piece(make, x, y)) Call(call);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "platform/graphics.h"
@@ -67,8 +68,10 @@ inline pixel world_to_screen(world_point p) {
     return world_to_screen_apart(p);
 }
 
+// The pixel is mapped again only for another point; the bits are compared, which is
+// exact for zeros and NaN too, as either maps to the same pixel whatever its sign or payload.
 inline void world_moveto(float x, float y) {
-    if (x != pen_world.x || y != pen_world.y) {
+    if (std::bit_cast<uint64_t>(world_point{x, y}) != std::bit_cast<uint64_t>(pen_world)) {
         const pixel to = world_to_screen({x, y});
         pen_x = to.x, pen_y = to.y, pen_world = {x, y};
     }
