@@ -1,12 +1,10 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
-// The graphics platform the programs draw on. Its screen is a framebuffer of
-// SELFSIM_SIZE pixels (640x480 unless set), shown in a window or the terminal and
-// written to SELFSIM_OUTPUT as soon as the figure is complete, when getch() is called
-// (platform/base/settings.h). The drivers are
-// built in: the driver path of initgraph is not used.
+// The graphics calls the programs make, in the order they make them. The screen is a
+// framebuffer of SELFSIM_SIZE pixels (640x480 unless set), shown in a window or the
+// terminal and written to SELFSIM_OUTPUT once the figure is complete
+// (platform/base/settings.h). The drivers are built in: initgraph's driver path is not used.
 
 constexpr int16_t DETECT = 0;
 
@@ -15,6 +13,14 @@ constexpr int16_t graphics_ok = 0;
 constexpr int16_t graphics_not_detected = -2;
 constexpr int16_t graphics_no_memory = -5;
 constexpr int16_t graphics_io_error = -12;
+
+// Clears the text screen: every program's first call.
+// Beyond its name: it first judges what can be known of the graphics start (the settings,
+// the output file's folder by a trial temporary made and removed there, a screen where no
+// file is asked for), so that a start that must fail fails before the first question
+// (the failure message on standard output, the reason on standard error, status 1); and
+// it makes running out of memory end the program with a message.
+void clrscr();
 
 // Finds a screen or an output file from the settings; driver -2 when there is neither.
 void detectgraph(int16_t* driver, int16_t* mode);
@@ -27,33 +33,28 @@ int16_t graphresult();
 // One line saying why the last failure happened and what to set.
 const char* graphics_failure_reason();
 
-// The figure's size in lines, where the caller knows it: for the progress shown while it
-// is drawn and the warning before a very large SVG.
-void expect_lines(double lines);
-
 int16_t getmaxx();
 int16_t getmaxy();
 // Width : height of one pixel; square pixels, 10000 : 10000.
 void getaspectratio(int16_t* xasp, int16_t* yasp);
+
+// The figure's size in lines, where the caller knows it: for the progress shown while it
+// is drawn and the warning before a very large SVG.
+void expect_lines(double lines);
 
 // Drawing after a successful start, in colour 15 on 0, solid and one pixel wide, clipped
 // to the screen. moveto() sets the current position, which nothing here reads: line()
 // takes both of its ends and leaves it as it is. So it is not kept. The user may stop the
 // drawing inside line() (Esc, the window closed): the program then ends, with status 1
 // and a word when a file was asked for, which is not written, else with status 0.
+// Several threads may draw at once (platform/threaded_drawing.h).
 void moveto(int16_t x, int16_t y);
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
-// Clears the text screen: every program's first call. Before it, what can be known of
-// the graphics start is judged (the variables, the output file's folder by a trial
-// temporary made and removed there, a screen where no file is asked for), so that a
-// start that must fail fails before the first question: the failure message on standard
-// output, the reason on standard error, status 1.
-void clrscr();
-
-// Waits for one key without echo and returns its first code. While graphics is open the
-// figure is complete: the output file is written first, then the key comes from the
-// display, at once (0) when none is shown; otherwise from the console.
+// Waits for one key without echo and returns its first code: from the display while
+// graphics is open, at once (0) when none is shown; otherwise from the console.
+// Beyond its name: while graphics is open the figure is complete, and the output file is
+// written first; a failure to write it is recorded for graphresult().
 int getch();
 
 // Closes the screen, then writes the output file if getch() has not; a failure to write

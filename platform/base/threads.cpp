@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <mutex>
@@ -27,22 +28,22 @@ const cpu_list& cpus() {
 }
 
 // Starts `run(argument)` on a joinable thread with a stack of the size given (0: the
-// system's); false when the system gives no thread. Started away from the CPU that starts
+// system's); 0, or the error number when the system gives no thread. Started away from the CPU that starts
 // it, where the system would otherwise keep it next to its parent for tens of
 // milliseconds; `run` calls may_use_every_cpu() first.
-bool start_thread(size_t stack_bytes, void* (*run)(void*), void* argument, pthread_t& thread) {
+int start_thread(size_t stack_bytes, void* (*run)(void*), void* argument, pthread_t& thread) {
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
+    if (const int error = pthread_attr_init(&attributes); error != 0) return error;
     const int here = sched_getcpu();
     if (cpus().count > 1 && here >= 0 && CPU_ISSET(here, &cpus().set)) {
         cpu_set_t elsewhere = cpus().set;
         CPU_CLR(here, &elsewhere);
         pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
     }
-    const bool started = (stack_bytes == 0 || pthread_attr_setstacksize(&attributes, stack_bytes) == 0) &&
-                         pthread_create(&thread, &attributes, run, argument) == 0;
+    int error = stack_bytes == 0 ? 0 : pthread_attr_setstacksize(&attributes, stack_bytes);
+    if (error == 0) error = pthread_create(&thread, &attributes, run, argument);
     pthread_attr_destroy(&attributes);
-    return started;
+    return error;
 }
 
 // Once running, a thread may use every CPU its process may.
@@ -65,7 +66,37 @@ void wait_while(const std::atomic<uint32_t>& value, uint32_t seen) {
     value.wait(seen, std::memory_order_acquire);
 }
 
+void* run_held(void* work) {
+    may_use_every_cpu();
+    const std::unique_ptr<own_thread::work_held> held(static_cast<own_thread::work_held*>(work));
+    held->run();
+    return nullptr;
+}
+
 }  // namespace
+
+bool own_thread::start_held(std::unique_ptr<work_held> work) {
+    pthread_t thread;
+    const int error = start_thread(0, run_held, work.get(), thread);
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    work.release();
+    thread_ = thread;
+    running_ = true;
+    return true;
+}
+
+void own_thread::join() {
+    if (running_) pthread_join(thread_, nullptr);
+    running_ = false;
+}
+
+void own_thread::leave() {
+    if (running_) pthread_detach(thread_);
+    running_ = false;
+}
 
 int usable_cpus() { return cpus().count > 0 ? cpus().count : 1; }
 
@@ -76,7 +107,7 @@ void run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
         return;
     }
     pthread_t thread;
-    if (!start_thread(stack_bytes, run_function, const_cast<std::function<void()>*>(&work), thread)) {
+    if (start_thread(stack_bytes, run_function, const_cast<std::function<void()>*>(&work), thread) != 0) {
         work();
         return;
     }
@@ -173,7 +204,7 @@ void* first_worker(void* s) {
     auto& c = *static_cast<crew::state*>(s);
     for (int worker = 2; worker < c.wanted && !c.all_taken(); ++worker) {
         pthread_t thread;
-        if (!start_thread(c.stack_bytes, other_worker, &c.starts[size_t(worker)], thread)) break;
+        if (start_thread(c.stack_bytes, other_worker, &c.starts[size_t(worker)], thread) != 0) break;
         c.others.push_back(thread);
     }
     c.work(1);
@@ -190,7 +221,7 @@ crew::crew(int threads, size_t stack_bytes) : state_(std::make_unique<state>()) 
     s.starts.resize(size_t(s.wanted));
     for (int i = 0; i < s.wanted; ++i) s.starts[size_t(i)] = {&s, i};
     s.others.reserve(size_t(s.wanted));
-    if (s.wanted > 1 && start_thread(stack_bytes, first_worker, &s, s.first)) s.started = 2;
+    if (s.wanted > 1 && start_thread(stack_bytes, first_worker, &s, s.first) == 0) s.started = 2;
 }
 
 crew::~crew() {

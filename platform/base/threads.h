@@ -1,4 +1,6 @@
 #pragma once
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,42 @@ int usable_cpus();
 // Runs `work` on this thread where its stack may grow to `stack_bytes`, else on a thread
 // with a stack of that size, or here all the same if the system gives none.
 void run_with_stack(size_t stack_bytes, const std::function<void()>& work);
+
+// A thread of its own for `work`, for a part that waits on events of its own (a window):
+// joined, or left to end with the program. start() is false, with errno, when the system
+// gives no thread.
+class own_thread {
+public:
+    own_thread() = default;
+    own_thread(const own_thread&) = delete;
+    own_thread& operator=(const own_thread&) = delete;
+    ~own_thread() { join(); }
+
+    template <class Work>
+    bool start(Work work) {
+        return start_held(std::make_unique<held<Work>>(std::move(work)));
+    }
+    bool running() const { return running_; }
+    void join();
+    void leave();
+
+    struct work_held {
+        virtual ~work_held() = default;
+        virtual void run() = 0;
+    };
+
+private:
+    template <class Work>
+    struct held : work_held {
+        explicit held(Work w) : work(std::move(w)) {}
+        void run() override { work(); }
+        Work work;
+    };
+    bool start_held(std::unique_ptr<work_held> work);
+
+    pthread_t thread_;
+    bool running_ = false;
+};
 
 // Workers beside the thread that makes the crew, each with a stack of `stack_bytes`. They
 // start at once, the first starting the others, and wait for a job; those the system does

@@ -28,9 +28,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/base/threads.h"
 #include "platform/console/codepage.h"
 #include "platform/console/terminal_text.h"
 #include "platform/raster/framebuffer.h"
@@ -474,10 +474,13 @@ class terminal_watch {
 public:
     terminal_watch(mailbox& box, int terminal) : box_(box), terminal_(terminal) {
         if (terminal < 0 || pipe(stop_) != 0) return;
-        watcher_ = std::thread([this] { watch(); });
+        if (!watcher_.start([this] { watch(); })) {
+            close(stop_[0]);
+            close(stop_[1]);
+        }
     }
     ~terminal_watch() {
-        if (!watcher_.joinable()) return;
+        if (!watcher_.running()) return;
         const char stop = 0;
         while (write(stop_[1], &stop, 1) < 0 && errno == EINTR) {}
         watcher_.join();
@@ -497,7 +500,7 @@ private:
     mailbox& box_;
     const int terminal_;
     int stop_[2] = {-1, -1};
-    std::thread watcher_;
+    own_thread watcher_;
 };
 
 // The libraries' own code at exit (the GL library's) would wait for the Xlib lock that
@@ -512,7 +515,7 @@ void end_without_the_libraries(int status, void*) {
 // A window and its thread, as the drawing thread sees them: what the part's calls take.
 struct window_part {
     ~window_part() {
-        if (!thread_.joinable()) return;
+        if (!thread_.running()) return;
         std::unique_lock held(box_.lock);
         box_.stop = true;
         box_.wake_window();
@@ -523,7 +526,7 @@ struct window_part {
             thread_.join();
             return;
         }
-        thread_.detach();
+        thread_.leave();
         on_exit(end_without_the_libraries, nullptr);
     }
 
@@ -534,24 +537,21 @@ struct window_part {
         std::copy_n(palette, palette_size, kept.begin());
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
-        try {
-            thread_ = std::thread([this, opened = std::move(opened), width, height, kept]() mutable {
-                {
-                    sdl_window window(width, height, kept, box_);
-                    std::string why_not = window.connect();
-                    // Abandoned, it opens no window: the program has gone on without one.
-                    const bool waited_for = watch_.answer();
-                    if (waited_for && why_not.empty()) why_not = window.open();
-                    opened.set_value(why_not);
-                    if (waited_for && why_not.empty()) window.run();
-                }
-                const std::lock_guard held(box_.lock);
-                box_.finished = true;
-                box_.changed.notify_all();
-            });
-        } catch (const std::system_error& e) {
-            return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(e.code().value());
-        }
+        const bool started = thread_.start([this, opened = std::move(opened), width, height, kept]() mutable {
+            {
+                sdl_window window(width, height, kept, box_);
+                std::string why_not = window.connect();
+                // Abandoned, it opens no window: the program has gone on without one.
+                const bool waited_for = watch_.answer();
+                if (waited_for && why_not.empty()) why_not = window.open();
+                opened.set_value(why_not);
+                if (waited_for && why_not.empty()) window.run();
+            }
+            const std::lock_guard held(box_.lock);
+            box_.finished = true;
+            box_.changed.notify_all();
+        });
+        if (!started) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
         if (!watch_.wait()) return silent_reason();
         const std::string why_not = result.get();
         if (!why_not.empty()) {
@@ -609,7 +609,7 @@ struct window_part {
 private:
     mailbox box_;
     answer_watch watch_;
-    std::thread thread_;
+    own_thread thread_;
     long looked_ns_ = 0;  // when moment() last looked at the clock
     long copy_started_ns_ = 0;
     long next_hand_over_ = 0;
@@ -626,21 +626,21 @@ std::string video_refusal() {
     // Left to a thread that never comes back, else gone with the thread.
     auto* const watch = new answer_watch;
     std::string why_not;
-    std::thread connecting;
-    try {
-        connecting = std::thread([watch, &why_not] {
-            const bool reached = start_video();
-            const std::string reason_found = reached ? "" : no_video();
-            SDL_Quit();
-            // why_not is read after the join; once abandoned, it may be gone.
-            if (watch->answer()) why_not = reason_found;
-        });
-    } catch (const std::system_error& e) {
+    own_thread connecting;
+    const bool started = connecting.start([watch, &why_not] {
+        const bool reached = start_video();
+        const std::string reason_found = reached ? "" : no_video();
+        SDL_Quit();
+        // why_not is read after the join; once abandoned, it may be gone.
+        if (watch->answer()) why_not = reason_found;
+    });
+    if (!started) {
+        const int error = errno;
         delete watch;
-        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(e.code().value());
+        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(error);
     }
     if (!watch->wait()) {
-        connecting.detach();
+        connecting.leave();
         return silent_reason();
     }
     connecting.join();
