@@ -45,10 +45,10 @@ test:
 	cmake --build $(SANITIZED) -j $(JOBS)
 	# readme_commands builds a copy of its own, unsanitized: once is enough.
 	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^readme_commands$$'
-	# The drawing threads alone under ThreadSanitizer: a small build of the programs and their test.
+	# The threads alone under ThreadSanitizer: a small build of the programs, their test and the crew's.
 	cmake -S . -B $(THREAD_SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(THREAD_SANITIZED) -j $(JOBS) --target gencurve sqcurve triangle threads_tests
-	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '^drawing_threads\.'
+	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '^(drawing_threads|crew)\.'
 	# The extended arithmetic without the x87, its figures compared with the first build's.
 	cmake -S . -B $(PORTABLE) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON -DSELFSIM_NO_X87=ON \
 	    -DSELFSIM_REFERENCE_BIN_DIR=$(CURDIR)/$(BUILD)/bin

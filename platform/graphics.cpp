@@ -283,6 +283,8 @@ struct line_record {
 
 line_record* new_line_record() { return new line_record; }
 
+void delete_line_record(line_record* record) { delete record; }
+
 void record_lines_in(line_record* record) {
     if (record) record->lines.clear();
     recording = record ? &record->lines : nullptr;

@@ -16,6 +16,7 @@ bool lines_in_call_order();
 // Lines drawn on one thread, kept in parts, each written as if it came first.
 struct line_record;
 line_record* new_line_record();
+void delete_line_record(line_record* record);
 // This thread's lines go to `record`, emptied first, from now on; nullptr: to the file again.
 void record_lines_in(line_record* record);
 // This thread's lines from now on are a new part of its record.

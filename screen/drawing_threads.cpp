@@ -62,24 +62,27 @@ void draw_pieces(crew& drawing) {
     });
 }
 
-// The keeping thread's own lines, part i before piece i and the last part after all, and
-// each piece drawn into a record of the crew's, written in call order by this thread.
-line_record* kept_lines = nullptr;
+// Lines kept in call order: the keeping thread's own, part i before piece i and the last
+// part after all, and each piece drawn into a record of its own, written by this thread.
+struct record_deleter {
+    void operator()(line_record* record) const { delete_line_record(record); }
+};
+using owned_record = std::unique_ptr<line_record, record_deleter>;
+owned_record kept_lines;
 bool keeping = false;
 
 void draw_pieces_in_order(crew& drawing) {
     const size_t count = records_per_thread * size_t(drawing.threads());
-    // Kept to the program's end, for the next figure; a few, each of a piece.
-    static std::vector<line_record*> records;
-    while (records.size() < count) records.push_back(new_line_record());
+    std::vector<owned_record> records;
+    for (size_t i = 0; i < count; ++i) records.emplace_back(new_line_record());
     drawing.run_in_order(
         pieces.size(), count,
-        [count](size_t i, int) {
-            record_lines_in(records[i % count]);
+        [&](size_t i, int) {
+            record_lines_in(records[i % count].get());
             draw_piece(i);
             record_lines_in(nullptr);
         },
-        [count](size_t i) {
+        [&](size_t i) {
             write_recorded(*kept_lines, i);
             write_recorded(*records[i % count], 0);
             return true;
@@ -129,8 +132,8 @@ void draw_figure(int16_t depth, int64_t (*lines)(int16_t), const std::function<v
         // Room for most figures' pieces at once: they are seldom moved once kept.
         pieces.reserve(std::min(size_t(least_pieces) * 16, size_t(1) << 16));
         if (in_order) {
-            if (!kept_lines) kept_lines = new_line_record();
-            record_lines_in(kept_lines);
+            kept_lines.reset(new_line_record());
+            record_lines_in(kept_lines.get());
             keeping = true;
         }
         split_depth = piece_depth;
@@ -140,6 +143,7 @@ void draw_figure(int16_t depth, int64_t (*lines)(int16_t), const std::function<v
             record_lines_in(nullptr);
             keeping = false;
             draw_pieces_in_order(drawing);
+            kept_lines.reset();
         } else {
             draw_pieces(drawing);
         }

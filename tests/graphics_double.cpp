@@ -46,6 +46,7 @@ int getch() { return 0; }
 int drawing_threads() { return 1; }
 bool lines_in_call_order() { return false; }
 line_record* new_line_record() { return nullptr; }
+void delete_line_record(line_record*) {}
 void record_lines_in(line_record*) {}
 void end_record_part() {}
 void write_recorded(const line_record&, size_t) {}
