@@ -74,21 +74,9 @@ inline float rounded_difference_plus(float a, float b, float c) {
     return exact_difference_plus(a, b, c);
 }
 
-// float((extended(a) * b + c) + extended(d) * e), and the same minus d * e.
-inline float rounded_product_sum_plus(float a, float b, float c, float d, float e) {
-    COUNT_ROUNDING();
-    const double s = double(a) * b + c, r = s + double(d) * e;
-    if (one_float_around(r, s)) [[likely]]
-        return float(r);
-    return exact_product_sum_plus(a, b, c, d, e);
-}
-inline float rounded_product_sum_minus(float a, float b, float c, float d, float e) {
-    return rounded_product_sum_plus(a, b, c, -d, e);
-}
-
-// rounded_product_sum_plus in both lanes at once, each operand a float widened to a double:
-// the same operations and the same check, lane by lane, and a lane that fails it the
-// same recheck.
+// float((extended(a) * b + c) + extended(d) * e) in both lanes at once, each operand a
+// float widened to a double: one_float_around's check lane by lane, and where a lane
+// fails it, exact_product_sum_plus for both.
 inline float_pair rounded_product_sums_plus(double_pair a, double_pair b, double_pair c, double_pair d, double_pair e) {
     COUNT_ROUNDING();
     COUNT_ROUNDING();
@@ -109,36 +97,20 @@ using in_doubles::rounded_difference, in_doubles::rounded_half_sum, in_doubles::
 #ifdef SELFSIM_X87
 inline float rounded_difference_times(float a, float b, float c) { return float((extended(a) - b) * c); }
 inline float rounded_difference_plus(float a, float b, float c) { return float((extended(a) - b) + c); }
-inline float rounded_product_sum_plus(float a, float b, float c, float d, float e) {
-    return float((extended(a) * b + c) + extended(d) * e);
-}
-inline float rounded_product_sum_minus(float a, float b, float c, float d, float e) {
-    return float((extended(a) * b + c) - extended(d) * e);
-}
 #else
-using in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times, in_doubles::rounded_product_sum_minus,
-    in_doubles::rounded_product_sum_plus;
+using in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times;
 #endif
 
+// The point (u, v) of the unit frame laid on the edge from (x1, y1) by (dx, dy), with
+// (dx, dy) turned left as its y axis: float((extended(u) * dx + x1) - extended(v) * dy) and
+// float((extended(u) * dy + y1) + extended(v) * dx). Both at once, in the two lanes of one
+// register, the first as (u dx + x1) + v (-dy), the same real (docs/design.md).
 struct laid_point {
     float x, y;
 };
-// The point (u, v) of the unit frame laid on the edge from (x1, y1) by (dx, dy), (dx, dy)
-// turned left as its y axis: float((extended(u) * dx + x1) - extended(v) * dy) and
-// float((extended(u) * dy + y1) + extended(v) * dx).
-// Both coordinates at once, in the lanes of one register: the first as (u dx + x1) + v (-dy).
 inline laid_point laid_on_edge(float u, float v, float x1, float y1, float dx, float dy) {
     const double_pair along = widened(float_pair{dx, dy});
     const float_pair p = in_doubles::rounded_product_sums_plus(double_pair{u, u}, along, widened(float_pair{x1, y1}),
                                                                double_pair{v, v}, double_pair{-along[1], along[0]});
     return {p[0], p[1]};
 }
-
-// Qualifies a float that a hot loop should read from memory rather than keep widened in
-// an 80-bit x87 stack slot; empty under the sanitizers, whose guards round such a value in
-// every frame would take the deepest recursion past the stack (docs/design.md).
-#if defined(SELFSIM_X87) && !defined(SELFSIM_SANITIZED)
-#define READ_FROM_MEMORY volatile
-#else
-#define READ_FROM_MEMORY
-#endif

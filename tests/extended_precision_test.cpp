@@ -231,10 +231,10 @@ TEST(extended_precision, product_sum_plus_and_minus_are_the_x87s) {
             }
         }
         const float want_plus = as_float((x87(a) * b + c) + x87(d) * e);
-        const float want_minus = as_float((x87(a) * b + c) - x87(d) * e);
-        ASSERT_TRUE(same(in_doubles::rounded_product_sum_plus(a, b, c, d, e), want_plus))
-            << a << " " << b << " " << c << " " << d << " " << e;
-        ASSERT_TRUE(same(in_doubles::rounded_product_sum_minus(a, b, c, d, e), want_minus))
+        // As a point laid on an edge: y = (u dy + y1) + v dx, x = (u dx + x1) - v dy.
+        const laid_point p = laid_on_edge(a, d, c, c, e, b);
+        ASSERT_TRUE(same(p.y, want_plus)) << a << " " << b << " " << c << " " << d << " " << e;
+        ASSERT_TRUE(same(p.x, as_float((x87(a) * e + c) - x87(d) * b)))
             << a << " " << b << " " << c << " " << d << " " << e;
         ASSERT_TRUE(same(in_doubles::exact_product_sum_plus(a, b, c, d, e), want_plus))
             << a << " " << b << " " << c << " " << d << " " << e;
