@@ -1,15 +1,11 @@
 #include "platform/base/threads.h"
 
-#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -27,33 +23,11 @@ const cpu_list& cpus() {
     return usable;
 }
 
-// Starts `run(argument)` on a joinable thread with a stack of the size given (0: the
-// system's); 0, or the error number when the system gives no thread. Started away from the CPU that starts
-// it, where the system would otherwise keep it next to its parent for tens of
-// milliseconds; `run` calls may_use_every_cpu() first.
-int start_thread(size_t stack_bytes, void* (*run)(void*), void* argument, pthread_t& thread) {
-    pthread_attr_t attributes;
-    if (const int error = pthread_attr_init(&attributes); error != 0) return error;
-    const int here = sched_getcpu();
-    if (cpus().count > 1 && here >= 0 && CPU_ISSET(here, &cpus().set)) {
-        cpu_set_t elsewhere = cpus().set;
-        CPU_CLR(here, &elsewhere);
-        pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
-    }
-    int error = stack_bytes == 0 ? 0 : pthread_attr_setstacksize(&attributes, stack_bytes);
-    if (error == 0) error = pthread_create(&thread, &attributes, run, argument);
-    pthread_attr_destroy(&attributes);
-    return error;
-}
-
-// Once running, a thread may use every CPU its process may.
-void may_use_every_cpu() {
+// Runs the work that `held` owns, on a thread that may use every CPU its process may.
+void* run_held(void* held) {
     if (cpus().count > 1) pthread_setaffinity_np(pthread_self(), sizeof cpus().set, &cpus().set);
-}
-
-void* run_function(void* work) {
-    may_use_every_cpu();
-    (*static_cast<const std::function<void()>*>(work))();
+    const std::unique_ptr<own_thread::work_held> work(static_cast<own_thread::work_held*>(held));
+    work->run();
     return nullptr;
 }
 
@@ -66,24 +40,31 @@ void wait_while(const std::atomic<uint32_t>& value, uint32_t seen) {
     value.wait(seen, std::memory_order_acquire);
 }
 
-void* run_held(void* work) {
-    may_use_every_cpu();
-    const std::unique_ptr<own_thread::work_held> held(static_cast<own_thread::work_held*>(work));
-    held->run();
-    return nullptr;
-}
-
 }  // namespace
 
-bool own_thread::start_held(std::unique_ptr<work_held> work) {
-    pthread_t thread;
-    const int error = start_thread(0, run_held, work.get(), thread);
+int usable_cpus() { return cpus().count > 0 ? cpus().count : 1; }
+
+// Started away from the CPU that starts it, where the system would otherwise keep it next
+// to its parent for tens of milliseconds; run_held then lets it use every CPU.
+bool own_thread::start_held(std::unique_ptr<work_held> work, size_t stack_bytes) {
+    pthread_attr_t attributes;
+    int error = pthread_attr_init(&attributes);
+    if (error == 0) {
+        const int here = sched_getcpu();
+        if (cpus().count > 1 && here >= 0 && CPU_ISSET(here, &cpus().set)) {
+            cpu_set_t elsewhere = cpus().set;
+            CPU_CLR(here, &elsewhere);
+            pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
+        }
+        if (stack_bytes != 0) error = pthread_attr_setstacksize(&attributes, stack_bytes);
+        if (error == 0) error = pthread_create(&thread_, &attributes, run_held, work.get());
+        pthread_attr_destroy(&attributes);
+    }
     if (error != 0) {
         errno = error;
         return false;
     }
     work.release();
-    thread_ = thread;
     running_ = true;
     return true;
 }
@@ -98,20 +79,14 @@ void own_thread::leave() {
     running_ = false;
 }
 
-int usable_cpus() { return cpus().count > 0 ? cpus().count : 1; }
-
 void run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_STACK, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= stack_bytes)) {
         work();
         return;
     }
-    pthread_t thread;
-    if (start_thread(stack_bytes, run_function, const_cast<std::function<void()>*>(&work), thread) != 0) {
-        work();
-        return;
-    }
-    pthread_join(thread, nullptr);
+    own_thread thread;
+    if (!thread.start([&] { work(); }, stack_bytes)) work();
 }
 
 // A room of an ordered job: the numbers by which it is handed between threads, on a cache
@@ -122,17 +97,10 @@ struct alignas(64) room {
 };
 
 struct crew::state {
-    struct worker_start {
-        state* crew;
-        int worker;
-    };
-
     int wanted = 1;  // threads, this one among them
     size_t stack_bytes = 0;
-    int started = 1;  // this one and the first worker; the first counts the others it starts
-    pthread_t first;
-    std::vector<worker_start> starts;
-    std::vector<pthread_t> others;  // started by the first, which joins them
+    // Worker i on workers[i]; the first starts the others and joins them.
+    std::unique_ptr<own_thread[]> workers;
 
     // The job, posted once by setting `posted`.
     alignas(64) std::atomic<uint32_t> posted = 0;
@@ -143,16 +111,28 @@ struct crew::state {
     std::atomic<bool> cancelled = false;
     alignas(64) std::atomic<size_t> next = 0;  // the next item not taken
 
-    bool all_taken() const { return posted.load(std::memory_order_acquire) != 0 && next.load() >= count; }
+    // None is started once the job has taken every item.
+    void first_worker() {
+        for (int i = 2; i < wanted; ++i) {
+            if (posted.load(std::memory_order_acquire) != 0 && next.load(std::memory_order_relaxed) >= count) break;
+            if (!workers[i].start([this, i] { work(i); }, stack_bytes)) break;
+        }
+        work(1);
+        for (int i = 2; i < wanted; ++i) workers[i].join();
+    }
+
+    void work(int worker) {
+        wait_while(posted, 0);
+        take_items(worker);
+    }
 
     // Takes items until none is left; `worker` is 0 on the crew's own thread.
     void take_items(int worker) {
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            if (!rooms) {
+            if (!rooms)
                 (*make)(i, worker);
-            } else if (wait_for_room(uint32_t(i))) {
+            else if (wait_for_room(uint32_t(i)))
                 make_into_room(uint32_t(i), worker);
-            }
         }
     }
     bool wait_for_room(uint32_t i) {
@@ -170,13 +150,7 @@ struct crew::state {
         r.made.notify_one();
     }
 
-    void work(int worker) {
-        wait_while(posted, 0);
-        take_items(worker);
-    }
-
-    // Posts the job and takes items here too; `here` returns once this thread's part is
-    // done, and the workers are joined after it.
+    // Posts the job, does `here` on this thread, then joins the workers.
     template <class Here>
     void post(size_t items, const item_function& item, const Here& here) {
         count = items;
@@ -184,49 +158,21 @@ struct crew::state {
         posted.store(1, std::memory_order_release);
         posted.notify_all();
         here();
-        if (started > 1) pthread_join(first, nullptr);
-        started = 1;
+        if (wanted > 1) workers[1].join();
     }
 };
-
-namespace {
-
-void* other_worker(void* start) {
-    may_use_every_cpu();
-    const auto& s = *static_cast<const crew::state::worker_start*>(start);
-    s.crew->work(s.worker);
-    return nullptr;
-}
-
-// The first worker starts the others, none once the job has taken every item.
-void* first_worker(void* s) {
-    may_use_every_cpu();
-    auto& c = *static_cast<crew::state*>(s);
-    for (int worker = 2; worker < c.wanted && !c.all_taken(); ++worker) {
-        pthread_t thread;
-        if (start_thread(c.stack_bytes, other_worker, &c.starts[size_t(worker)], thread) != 0) break;
-        c.others.push_back(thread);
-    }
-    c.work(1);
-    for (pthread_t other : c.others) pthread_join(other, nullptr);
-    return nullptr;
-}
-
-}  // namespace
 
 crew::crew(int threads, size_t stack_bytes) : state_(std::make_unique<state>()) {
     state& s = *state_;
     s.wanted = std::max(threads, 1);
     s.stack_bytes = stack_bytes;
-    s.starts.resize(size_t(s.wanted));
-    for (int i = 0; i < s.wanted; ++i) s.starts[size_t(i)] = {&s, i};
-    s.others.reserve(size_t(s.wanted));
-    if (s.wanted > 1 && start_thread(stack_bytes, first_worker, &s, s.first) == 0) s.started = 2;
+    s.workers = std::make_unique<own_thread[]>(size_t(s.wanted));
+    if (s.wanted > 1) s.workers[1].start([&s] { s.first_worker(); }, stack_bytes);
 }
 
 crew::~crew() {
     // A crew whose job was never posted: its workers take the empty one and end.
-    if (state_->started > 1) state_->post(0, item_function(), [] {});
+    if (state_->posted.load(std::memory_order_relaxed) == 0) state_->post(0, item_function(), [] {});
 }
 
 int crew::threads() const { return state_->wanted; }
@@ -243,7 +189,7 @@ bool crew::run_in_order(size_t count, size_t ahead, const item_function& make,
     for (uint32_t i = 0; i < s.room_count; ++i) s.rooms[i].free_for.store(i, std::memory_order_relaxed);
     bool used_all = true;
     s.post(count, make, [&] {
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count && used_all; ++i) {
             room& r = s.rooms[i % s.room_count];
             for (uint32_t held; (held = r.made.load(std::memory_order_acquire)) != i;) {
                 // Made here where no worker has taken it yet.
@@ -252,18 +198,17 @@ bool crew::run_in_order(size_t count, size_t ahead, const item_function& make,
                 else
                     r.made.wait(held, std::memory_order_acquire);
             }
-            if (!use(i)) {
-                used_all = false;
-                s.next.store(count, std::memory_order_relaxed);
-                s.cancelled.store(true, std::memory_order_release);
-                for (uint32_t k = 0; k < s.room_count; ++k) {
-                    s.rooms[k].free_for.store(UINT32_MAX, std::memory_order_release);
-                    s.rooms[k].free_for.notify_all();
-                }
-                return;
-            }
-            r.free_for.store(i + s.room_count, std::memory_order_release);
-            r.free_for.notify_one();
+            used_all = use(i);
+            r.free_for.store(used_all ? i + s.room_count : UINT32_MAX, std::memory_order_release);
+            r.free_for.notify_all();
+        }
+        if (used_all) return;
+        // Nothing is made after a failed use: the items taken and waiting for a room end.
+        s.next.store(count, std::memory_order_relaxed);
+        s.cancelled.store(true, std::memory_order_release);
+        for (uint32_t k = 0; k < s.room_count; ++k) {
+            s.rooms[k].free_for.store(UINT32_MAX, std::memory_order_release);
+            s.rooms[k].free_for.notify_all();
         }
     });
     return used_all;

@@ -17,9 +17,9 @@ int usable_cpus();
 // with a stack of that size, or here all the same if the system gives none.
 void run_with_stack(size_t stack_bytes, const std::function<void()>& work);
 
-// A thread of its own for `work`, for a part that waits on events of its own (a window):
-// joined, or left to end with the program. start() is false, with errno, when the system
-// gives no thread.
+// A thread of its own for `work`, with a stack of `stack_bytes` (0: the system's), for a
+// crew's worker or a part that waits on events of its own (a window): joined, or left to
+// end with the program. start() is false, with errno, when the system gives no thread.
 class own_thread {
 public:
     own_thread() = default;
@@ -28,8 +28,8 @@ public:
     ~own_thread() { join(); }
 
     template <class Work>
-    bool start(Work work) {
-        return start_held(std::make_unique<held<Work>>(std::move(work)));
+    bool start(Work work, size_t stack_bytes = 0) {
+        return start_held(std::make_unique<held<Work>>(std::move(work)), stack_bytes);
     }
     bool running() const { return running_; }
     void join();
@@ -47,7 +47,7 @@ private:
         void run() override { work(); }
         Work work;
     };
-    bool start_held(std::unique_ptr<work_held> work);
+    bool start_held(std::unique_ptr<work_held> work, size_t stack_bytes);
 
     pthread_t thread_;
     bool running_ = false;
