@@ -277,7 +277,8 @@ int drawing_threads() { return settings().threads; }
 
 bool lines_in_call_order() { return graphics.route == line_route::recorded; }
 
-struct line_record {
+// On cache lines of its own: the thread that draws into it writes to it with every line.
+struct alignas(64) line_record {
     svg_piece lines;
 };
 

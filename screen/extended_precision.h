@@ -13,7 +13,6 @@
 // `extended` is that arithmetic, plainly: the x87's long double where there is one, else
 // (or built with SELFSIM_NO_X87) a software type of the same rounding.
 #if defined(__x86_64__) && !defined(SELFSIM_NO_X87)
-#define SELFSIM_X87
 using extended = long double;
 static_assert(LDBL_MANT_DIG == 64);
 #else
@@ -90,16 +89,10 @@ inline float_pair rounded_product_sums_plus(double_pair a, double_pair b, double
 
 }  // namespace in_doubles
 
-// The sums of two floats in doubles everywhere; where the x87 is, the checked shapes in
-// it: on the x86-64 CPUs measured it is faster than the doubles with their check
-// (docs/design.md).
-using in_doubles::rounded_difference, in_doubles::rounded_half_sum, in_doubles::rounded_sum;
-#ifdef SELFSIM_X87
-inline float rounded_difference_times(float a, float b, float c) { return float((extended(a) - b) * c); }
-inline float rounded_difference_plus(float a, float b, float c) { return float((extended(a) - b) + c); }
-#else
-using in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times;
-#endif
+// The recursions' arithmetic in doubles in every build, with the x87 too: the faster
+// there, once the recursions' calls spill its widened values (docs/design.md).
+using in_doubles::rounded_difference, in_doubles::rounded_difference_plus, in_doubles::rounded_difference_times,
+    in_doubles::rounded_half_sum, in_doubles::rounded_sum;
 
 // The point (u, v) of the unit frame laid on the edge from (x1, y1) by (dx, dy), with
 // (dx, dy) turned left as its y axis: float((extended(u) * dx + x1) - extended(v) * dy) and
