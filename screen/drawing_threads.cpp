@@ -28,7 +28,7 @@ constexpr size_t records_per_thread = 2;
 
 // The stack a thread needs for `levels` levels of the recursion: a megabyte for the
 // program's and the platform's own calls (a display shown from the drawing), and a frame
-// a level, at most about 150 bytes as measured, 450 under the sanitizers, with room to
+// a level, up to about 290 bytes as measured, 450 under the sanitizers, with room to
 // spare. The stack is reserved, and only what is used is ever touched.
 #ifdef SELFSIM_SANITIZED
 constexpr size_t bytes_per_level = 2048;
