@@ -96,11 +96,11 @@ struct alignas(64) room {
     std::atomic<uint32_t> free_for = 0;  // the item that may be made into it next
 };
 
-// Shared by the crew and its workers, which are left to end on their own once done with
-// the job: the last of them to let it go frees it.
 struct crew::state {
     int wanted = 1;  // threads, this one among them
     size_t stack_bytes = 0;
+    // Worker i on workers[i]; the first starts the others and joins them.
+    std::unique_ptr<own_thread[]> workers;
 
     // The job, posted once by setting `posted`.
     alignas(64) std::atomic<uint32_t> posted = 0;
@@ -110,39 +110,20 @@ struct crew::state {
     uint32_t room_count = 0;
     std::atomic<bool> cancelled = false;
     alignas(64) std::atomic<size_t> next = 0;  // the next item not taken
-    // Threads not yet done with the job, the crew's own among them; a worker is counted
-    // before it is started, so that the count cannot reach 0 while one may still start.
-    alignas(64) std::atomic<uint32_t> running = 1;
 
-    // Starts worker `worker`, counted; false when the system gives no thread.
-    static bool start(const std::shared_ptr<state>& s, int worker) {
-        s->running.fetch_add(1, std::memory_order_relaxed);
-        own_thread thread;
-        if (thread.start([s, worker] { worker == 1 ? first_worker(s) : s->work(worker); }, s->stack_bytes)) {
-            thread.leave();
-            return true;
+    // None is started once the job has taken every item.
+    void first_worker() {
+        for (int i = 2; i < wanted; ++i) {
+            if (posted.load(std::memory_order_acquire) != 0 && next.load(std::memory_order_relaxed) >= count) break;
+            if (!workers[i].start([this, i] { work(i); }, stack_bytes)) break;
         }
-        s->done();
-        return false;
-    }
-    void done() {
-        if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) running.notify_all();
-    }
-
-    // The first worker starts the others, none once the job has taken every item.
-    static void first_worker(const std::shared_ptr<state>& s) {
-        for (int i = 2; i < s->wanted; ++i) {
-            if (s->posted.load(std::memory_order_acquire) != 0 && s->next.load(std::memory_order_relaxed) >= s->count)
-                break;
-            if (!start(s, i)) break;
-        }
-        s->work(1);
+        work(1);
+        for (int i = 2; i < wanted; ++i) workers[i].join();
     }
 
     void work(int worker) {
         wait_while(posted, 0);
         take_items(worker);
-        done();
     }
 
     // Takes items until none is left; `worker` is 0 on the crew's own thread.
@@ -169,7 +150,7 @@ struct crew::state {
         r.made.notify_one();
     }
 
-    // Posts the job, does `here` on this thread, then waits for the workers to be done.
+    // Posts the job, does `here` on this thread, then joins the workers.
     template <class Here>
     void post(size_t items, const item_function& item, const Here& here) {
         count = items;
@@ -177,16 +158,16 @@ struct crew::state {
         posted.store(1, std::memory_order_release);
         posted.notify_all();
         here();
-        done();
-        for (uint32_t left; (left = running.load(std::memory_order_acquire)) != 0;)
-            running.wait(left, std::memory_order_acquire);
+        if (wanted > 1) workers[1].join();
     }
 };
 
-crew::crew(int threads, size_t stack_bytes) : state_(std::make_shared<state>()) {
-    state_->wanted = std::max(threads, 1);
-    state_->stack_bytes = stack_bytes;
-    if (state_->wanted > 1) state::start(state_, 1);
+crew::crew(int threads, size_t stack_bytes) : state_(std::make_unique<state>()) {
+    state& s = *state_;
+    s.wanted = std::max(threads, 1);
+    s.stack_bytes = stack_bytes;
+    s.workers = std::make_unique<own_thread[]>(size_t(s.wanted));
+    if (s.wanted > 1) s.workers[1].start([&s] { s.first_worker(); }, stack_bytes);
 }
 
 crew::~crew() {

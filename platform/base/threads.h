@@ -78,5 +78,5 @@ public:
     struct state;  // in threads.cpp
 
 private:
-    std::shared_ptr<state> state_;
+    std::unique_ptr<state> state_;
 };
