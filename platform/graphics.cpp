@@ -275,6 +275,12 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
 
 int drawing_threads() { return settings().threads; }
 
+void give_up_drawing(const std::string& reason) {
+    graphics.shown_on.reset();
+    std::fputs((reason + "\n").c_str(), stderr);
+    end_program(1);
+}
+
 bool lines_in_call_order() { return graphics.route == line_route::recorded; }
 
 // On cache lines of its own: the thread that draws into it writes to it with every line.

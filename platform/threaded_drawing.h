@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <string>
 
 // What drawing a figure on several threads needs of the graphics, beside the calls of
 // platform/graphics.h: how many threads may draw, and, where the lines keep their call
@@ -8,6 +9,11 @@
 // How many threads may call line() at once while the figure is drawn: SELFSIM_THREADS;
 // 0 where it is not set, and the caller chooses.
 int drawing_threads();
+
+// Ends the program before the figure is drawn, for a reason of the drawing's own (one
+// line, in the terminal's encoding): the screen is closed first, so that the reason shows
+// on the terminal given back, no file is written, and the status is 1.
+[[noreturn]] void give_up_drawing(const std::string& reason);
 
 // Whether the lines are kept in call order. Then each thread that draws at once records
 // its lines in a record of its own, and one thread writes the records' parts in call order.

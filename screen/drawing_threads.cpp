@@ -1,10 +1,14 @@
 #include "screen/drawing_threads.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "platform/base/threads.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
 #include "platform/threaded_drawing.h"
 #include "screen/world.h"
 
@@ -98,6 +102,17 @@ int split_depth_for(int16_t depth, int64_t (*lines)(int16_t), double least_piece
     return split;
 }
 
+// Runs `figure` with a stack for `depth` levels, or gives the drawing up: the recursion
+// would overflow this thread's stack.
+void run_with_stack_for(int16_t depth, const std::function<void()>& figure) {
+    if (run_with_stack(stack_for(depth), figure)) return;
+    const std::string why = error_text(errno);
+    give_up_drawing(terminal_text(cp866("Ошибка: не хватает стека для глубины ").c_str()) + std::to_string(depth) +
+                    terminal_text(cp866(": поток с большим стеком не создаётся (").c_str()) + why +
+                    terminal_text(cp866("), а стек программы ограничен ").c_str()) +
+                    std::to_string(stack_limit() >> 10) + terminal_text(cp866(" КБ (ulimit -s).").c_str()));
+}
+
 // The threads for a figure of `lines` lines.
 int threads_for(int64_t lines) {
     if (const int chosen = drawing_threads(); chosen > 0) return chosen;
@@ -119,10 +134,10 @@ void draw_figure(int16_t depth, int64_t (*lines)(int16_t), const std::function<v
     const int64_t total = lines(depth);
     const int threads = threads_for(total);
     if (threads == 1 || total < least_split_lines) {
-        run_with_stack(stack_for(depth), figure);
+        run_with_stack_for(depth, figure);
         return;
     }
-    run_with_stack(stack_for(depth), [&] {
+    run_with_stack_for(depth, [&] {
         // The levels above the pieces are drawn here, in call order, the pieces kept.
         const bool in_order = lines_in_call_order();
         const double least_pieces = double(in_order ? pieces_per_thread_in_order : pieces_per_thread) * threads;

@@ -44,6 +44,10 @@ int16_t getmaxy() { return int16_t(mode_height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = mode_yasp; }
 int getch() { return 0; }
 int drawing_threads() { return 1; }
+void give_up_drawing(const std::string& reason) {
+    std::fputs((reason + "\n").c_str(), stderr);
+    std::exit(1);
+}
 bool lines_in_call_order() { return false; }
 line_record* new_line_record() { return nullptr; }
 void delete_line_record(line_record*) {}

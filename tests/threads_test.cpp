@@ -81,4 +81,24 @@ TEST(drawing_threads, the_deepest_figure_fits_under_any_stack_limit) {
     }
 }
 
+// Where no thread with the stack it needs can be made (here too little address space for
+// it), the deepest figure is refused with the cause, never run into the small stack.
+TEST(drawing_threads, the_deepest_figure_is_refused_where_its_stack_cannot_be_had) {
+#ifdef SELFSIM_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#endif
+    const std::string png = scratch_folder() + "/deep.png";
+    const program_run run = run_program("gencurve", "1 32767 0 1",
+                                        run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, [] {
+                                                        const struct rlimit stack = {1 << 20, 1 << 20};
+                                                        const struct rlimit space = {20 << 20, 20 << 20};
+                                                        setrlimit(RLIMIT_STACK, &stack);
+                                                        setrlimit(RLIMIT_AS, &space);
+                                                    }});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("не хватает стека для глубины 32767"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1024 КБ (ulimit -s)"), std::string::npos) << run.err;
+    EXPECT_FALSE(file_exists(png));
+}
+
 }  // namespace

@@ -79,14 +79,19 @@ void own_thread::leave() {
     running_ = false;
 }
 
-void run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
+size_t stack_limit() {
     struct rlimit limit;
-    if (getrlimit(RLIMIT_STACK, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= stack_bytes)) {
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return size_t(limit.rlim_cur);
+}
+
+bool run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
+    if (stack_limit() >= stack_bytes) {
         work();
-        return;
+        return true;
     }
     own_thread thread;
-    if (!thread.start([&] { work(); }, stack_bytes)) work();
+    return thread.start([&] { work(); }, stack_bytes);
 }
 
 // A room of an ordered job: the numbers by which it is handed between threads, on a cache

@@ -14,8 +14,11 @@
 int usable_cpus();
 
 // Runs `work` on this thread where its stack may grow to `stack_bytes`, else on a thread
-// with a stack of that size, or here all the same if the system gives none.
-void run_with_stack(size_t stack_bytes, const std::function<void()>& work);
+// with a stack of that size; false, with errno, when the system gives no such thread, and
+// `work` is not run: it would not fit this thread's stack.
+bool run_with_stack(size_t stack_bytes, const std::function<void()>& work);
+// How far this thread's stack may grow, in bytes; SIZE_MAX when it is not limited.
+size_t stack_limit();
 
 // A thread of its own for `work`, with a stack of `stack_bytes` (0: the system's), for a
 // crew's worker or a part that waits on events of its own (a window): joined, or left to
