@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <png.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -715,6 +717,32 @@ TEST(window_part, missing_fails_a_window_asked_for_and_detection_goes_on) {
                      piped(koch_answers), dir);
     EXPECT_TRUE(exited_with(detected.wait_for_exit(state_limit), 0)) << detected.err();
     EXPECT_TRUE(fs::exists(png));
+}
+
+// Where the program's own file cannot be seen (/proc hidden), no part is looked for in the
+// current folder: one planted there is not loaded, and a window asked for is refused.
+TEST(window_part, is_never_loaded_from_the_current_folder) {
+#ifdef SELFSIM_SANITIZED
+    GTEST_SKIP() << "the sanitizers' run-time reads /proc as the program starts";
+#endif
+    const fs::path dir = fresh_directory();
+    const fs::path planted = dir / "bin" / SELFSIM_WINDOW_PART;
+    fs::create_directories(dir / "bin");
+    fs::create_directories(planted.parent_path());
+    fs::copy_file(SELFSIM_PLANTED_PART, planted);
+    const std::string mark = (dir / "loaded").string(), bin = (dir / "bin").string();
+    const program_run run = run_program(
+        "gencurve", koch_answers,
+        run_options{{"SELFSIM_DRIVER=window", "DISPLAY=:7919", "SELFSIM_TEST_PLANTED=" + mark}, [bin] {
+                        // A mount namespace of the child's own, with /proc hidden in it.
+                        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                            mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || chdir(bin.c_str()) != 0)
+                            _exit(77);
+                    }});
+    if (run.status == 77) GTEST_SKIP() << "no mount namespace of its own here";
+    EXPECT_FALSE(fs::exists(mark)) << "the planted part was loaded";
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("не видно, где лежит программа"), std::string::npos) << run.err;
 }
 
 }  // namespace

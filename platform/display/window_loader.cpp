@@ -21,10 +21,12 @@
 
 namespace {
 
+// The folder of the program's own file; "" where it cannot be known, and then no part is
+// looked for anywhere else: not in the current folder, nor in the loader's search path.
 std::string program_folder() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || size_t(length) == sizeof path) return ".";
+    if (length <= 0 || size_t(length) == sizeof path || path[0] != '/') return "";
     const std::string program(path, size_t(length));
     return program.substr(0, program.rfind('/'));
 }
@@ -33,7 +35,14 @@ std::string program_folder() {
 refusal load_part(const window_part_calls*& calls) {
     static std::string why_not;
     static const window_part_calls* const found = []() -> const window_part_calls* {
-        const std::string path = program_folder() + "/" SELFSIM_WINDOW_PART;
+        const std::string folder = program_folder();
+        if (folder.empty()) {
+            why_not = terminal_text(
+                cp866("не удаётся загрузить часть программы для окна: не видно, где лежит программа (/proc/self/exe)")
+                    .c_str());
+            return nullptr;
+        }
+        const std::string path = folder + "/" SELFSIM_WINDOW_PART;
         using entries_function = const window_part_calls* (*)();
         void* part = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (auto entries = part ? reinterpret_cast<entries_function>(dlsym(part, "window_part_entries")) : nullptr)
