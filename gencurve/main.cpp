@@ -8,8 +8,8 @@
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
-#include "screen/extended_precision.h"
 #include "screen/drawing_threads.h"
+#include "screen/extended_precision.h"
 #include "screen/world.h"
 
 namespace {

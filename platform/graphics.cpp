@@ -12,6 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/out_of_memory.h"
+#include "platform/base/refusal.h"
+#include "platform/base/settings.h"
+#include "platform/base/threads.h"
+#include "platform/base/undo_on_exit.h"
 #include "platform/console/blocking_streams.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
@@ -21,13 +26,8 @@
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
-#include "platform/base/out_of_memory.h"
-#include "platform/base/refusal.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/raster/rasterizer.h"
-#include "platform/base/settings.h"
-#include "platform/base/threads.h"
-#include "platform/base/undo_on_exit.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ void release() {
 [[noreturn]] void stop_drawing() {
     graphics.shown_on.reset();
     if (!graphics.file_pending) end_program(0);
-    const std::string told = terminal_text(cp866("Рисование прервано: файл ").c_str()) +
-                             graphics.settings.output_path + terminal_text(cp866(" не записан.\n").c_str());
+    const std::string told = terminal_text(cp866("Рисование прервано: файл ").c_str()) + graphics.settings.output_path +
+                             terminal_text(cp866(" не записан.\n").c_str());
     std::fputs(told.c_str(), stderr);
     end_program(1);
 }

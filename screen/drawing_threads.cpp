@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/threads.h"

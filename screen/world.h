@@ -62,8 +62,7 @@ extern constinit thread_local world_point pen_world;
 pixel world_to_screen_apart(world_point p);
 inline pixel world_to_screen(world_point p) {
     int32_pair truncated;
-    if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * double_pair{scale_x, scale_y} + 0.5, truncated))
-        [[likely]]
+    if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * double_pair{scale_x, scale_y} + 0.5, truncated)) [[likely]]
         return {int16_t(truncated[0]), int16_t(max_y - int16_t(truncated[1]))};
     return world_to_screen_apart(p);
 }

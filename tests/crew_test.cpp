@@ -32,19 +32,20 @@ TEST(crew, uses_the_items_in_order_with_at_most_the_room_made_ahead) {
             std::vector<size_t> made(ahead, SIZE_MAX), used;
             std::atomic<size_t> used_count = 0;
             std::atomic<bool> made_too_early = false;
-            const bool all = crew(threads, 0).run_in_order(
-                count, ahead,
-                [&](size_t i, int) {
-                    // Item i goes into the room of item i - ahead, which must have been used.
-                    if (i >= used_count.load() + ahead) made_too_early = true;
-                    made[i % ahead] = i;
-                },
-                [&](size_t i) {
-                    EXPECT_EQ(made[i % ahead], i);  // its room still holds it
-                    used.push_back(i);
-                    used_count.fetch_add(1);
-                    return true;
-                });
+            const bool all = crew(threads, 0)
+                                 .run_in_order(
+                                     count, ahead,
+                                     [&](size_t i, int) {
+                                         // Item i goes into the room of item i - ahead, which must have been used.
+                                         if (i >= used_count.load() + ahead) made_too_early = true;
+                                         made[i % ahead] = i;
+                                     },
+                                     [&](size_t i) {
+                                         EXPECT_EQ(made[i % ahead], i);  // its room still holds it
+                                         used.push_back(i);
+                                         used_count.fetch_add(1);
+                                         return true;
+                                     });
             EXPECT_TRUE(all);
             EXPECT_FALSE(made_too_early);
             ASSERT_EQ(used.size(), count);
@@ -57,15 +58,16 @@ TEST(crew, an_ordered_job_ends_at_the_first_failed_use) {
         constexpr size_t count = 1000, ahead = 3, failing = 100;
         std::atomic<size_t> last_made = 0;
         std::vector<size_t> used;
-        const bool all = crew(threads, 0).run_in_order(
-            count, ahead,
-            [&](size_t i, int) {
-                for (size_t m = last_made; i > m && !last_made.compare_exchange_weak(m, i);) {}
-            },
-            [&](size_t i) {
-                used.push_back(i);
-                return i != failing;
-            });
+        const bool all = crew(threads, 0)
+                             .run_in_order(
+                                 count, ahead,
+                                 [&](size_t i, int) {
+                                     for (size_t m = last_made; i > m && !last_made.compare_exchange_weak(m, i);) {}
+                                 },
+                                 [&](size_t i) {
+                                     used.push_back(i);
+                                     return i != failing;
+                                 });
         EXPECT_FALSE(all);
         EXPECT_EQ(used.size(), failing + 1);
         EXPECT_LT(last_made.load(), failing + ahead);  // nothing made beyond the room after it

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/settings.h"
 #include "platform/console/console.h"
 #include "platform/graphics.h"
 #include "platform/threaded_drawing.h"
-#include "platform/base/settings.h"
 
 std::vector<graphics_call> graphics_calls;
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -163,8 +164,11 @@ TEST(output_file, replaces_the_file_that_is_there) {
          0644},
     };
     const std::string long_name = std::string(251, 'n') + ".png";
+    // Unnamed files as the program makes them, and a named temporary where /proc is hidden
+    // in a mount namespace of the child's own, as on a system without unnamed files.
+    for (const bool proc_hidden : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (proc_hidden ? ", /proc hidden" : ""));
         const std::string folder = scratch_folder();
         std::vector<std::string> before;
         if (c.make) c.make(folder);
@@ -172,7 +176,15 @@ TEST(output_file, replaces_the_file_that_is_there) {
             before.push_back(entry.path().lexically_relative(folder));
         const std::string asked = folder + "/" + (c.asked ? c.asked : long_name.c_str());
         const std::string written = folder + "/" + (c.written ? c.written : long_name.c_str());
-        const program_run run = run_program("gencurve", answers, {"SELFSIM_OUTPUT=" + asked});
+        run_options options{{"SELFSIM_OUTPUT=" + asked}, {}};
+        if (proc_hidden)
+            options.in_child = [] {
+                if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                    _exit(77);
+            };
+        const program_run run = run_program("gencurve", answers, options);
+        if (proc_hidden && run.status == 77) GTEST_SKIP() << "no mount namespace of its own here";
         EXPECT_EQ(run.status, 0) << run.err;
         struct stat st;
         ASSERT_EQ(lstat(written.c_str(), &st), 0);

@@ -74,7 +74,8 @@ public:
     // is made and those before it are used. At most `ahead` items are made and not yet
     // used; item i is made into room i % ahead. A false use() ends the job: no item is made
     // after it, and run_in_order returns false.
-    bool run_in_order(size_t count, size_t ahead, const item_function& make, const std::function<bool(size_t item)>& use);
+    bool run_in_order(size_t count, size_t ahead, const item_function& make,
+                      const std::function<bool(size_t item)>& use);
 
     int threads() const;
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/undo_on_exit.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
-#include "platform/base/undo_on_exit.h"
 
 namespace {
 
@@ -99,9 +99,12 @@ refusal output_file::open(const std::string& path) {
                  ? ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
                  : (errno = EOPNOTSUPP, -1);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::vector<char> name(target.begin(), target.end());
-        for (const char c : std::string_view(".XXXXXX")) name.push_back(c);
+        // A short name of its own, which a target's name of any length leaves room for;
+        // made and given its undo with the signals held, so that none leaves it behind.
+        const std::string pattern = folder_of(target) + "/.selfsim-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
+        const signals_held held;
         fd = mkstemp(name.data());
         if (fd >= 0) {
             temporary_ = name.data();

@@ -41,7 +41,8 @@ bool black_and_lines(const framebuffer& fb, int threads) {
     std::atomic<bool> other = false;
     crew(int(std::min(size_t(std::max(threads, 1)), shares)), 0).run(shares, [&](size_t i, int) {
         const uint8_t* first = fb.pixels.data() + i * share;
-        if (!other.load(std::memory_order_relaxed) && !black_and_lines(first, first + std::min(share, pixels - i * share)))
+        if (!other.load(std::memory_order_relaxed) &&
+            !black_and_lines(first, first + std::min(share, pixels - i * share)))
             other = true;
     });
     return !other;
@@ -151,25 +152,26 @@ public:
         for (band& b : slots_) b.data.reset(new uint8_t[room_]);
         out_ = out;
         // Compressed on every thread, written in order on this one.
-        crew(threads, 0).run_in_order(
-            size_t(bands_), size_t(slots),
-            [&](size_t k, int worker) {
-                band& b = slots_[k % slots_.size()];
-                b.compressed = compress(compressors[size_t(worker)], int(k), b);
-            },
-            [&](size_t k) {
-                const band& b = slots_[k % slots_.size()];
-                errno = 0;
-                if (!b.compressed) {
-                    error = EIO;
-                    return false;
-                }
-                if (!write_band(b, int(k) == bands_ - 1)) {
-                    error = errno ? errno : EIO;
-                    return false;
-                }
-                return true;
-            });
+        crew(threads, 0)
+            .run_in_order(
+                size_t(bands_), size_t(slots),
+                [&](size_t k, int worker) {
+                    band& b = slots_[k % slots_.size()];
+                    b.compressed = compress(compressors[size_t(worker)], int(k), b);
+                },
+                [&](size_t k) {
+                    const band& b = slots_[k % slots_.size()];
+                    errno = 0;
+                    if (!b.compressed) {
+                        error = EIO;
+                        return false;
+                    }
+                    if (!write_band(b, int(k) == bands_ - 1)) {
+                        error = errno ? errno : EIO;
+                        return false;
+                    }
+                    return true;
+                });
         return error == 0;
     }
 
