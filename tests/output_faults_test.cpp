@@ -165,46 +165,52 @@ TEST(output_file, replaces_the_file_that_is_there) {
     };
     const std::string long_name = std::string(251, 'n') + ".png";
     // Unnamed files as the program makes them, and a named temporary where /proc is hidden
-    // in a mount namespace of the child's own, as on a system without unnamed files.
-    for (const bool proc_hidden : {false, true})
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (proc_hidden ? ", /proc hidden" : ""));
-        const std::string folder = scratch_folder();
-        std::vector<std::string> before;
-        if (c.make) c.make(folder);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            before.push_back(entry.path().lexically_relative(folder));
-        const std::string asked = folder + "/" + (c.asked ? c.asked : long_name.c_str());
-        const std::string written = folder + "/" + (c.written ? c.written : long_name.c_str());
-        run_options options{{"SELFSIM_OUTPUT=" + asked}, {}};
-        if (proc_hidden)
-            options.in_child = [] {
-                if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-                    _exit(77);
-            };
-        const program_run run = run_program("gencurve", answers, options);
-        if (proc_hidden && run.status == 77) GTEST_SKIP() << "no mount namespace of its own here";
-        EXPECT_EQ(run.status, 0) << run.err;
-        struct stat st;
-        ASSERT_EQ(lstat(written.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
-        EXPECT_EQ(read_file(written).substr(1, 3), "PNG");
-        // Nothing else appeared, and every link is still a link.
-        const std::string written_name = std::filesystem::path(written).lexically_relative(folder);
-        if (std::find(before.begin(), before.end(), written_name) == before.end()) before.push_back(written_name);
-        std::vector<std::string> after;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            after.push_back(entry.path().lexically_relative(folder));
-        std::sort(before.begin(), before.end());
-        std::sort(after.begin(), after.end());
-        EXPECT_EQ(after, before);
-        if (c.asked && std::string(c.asked) != (c.written ? c.written : "")) {
-            EXPECT_EQ(lstat(asked.c_str(), &st), 0);
-            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    // in a mount namespace of the child's own, as on a system without unnamed files; not
+    // under the sanitizers, whose run-time needs /proc.
+#ifdef SELFSIM_SANITIZED
+    const bool hidings[] = {false};
+#else
+    const bool hidings[] = {false, true};
+#endif
+    for (const bool proc_hidden : hidings)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (proc_hidden ? ", /proc hidden" : ""));
+            const std::string folder = scratch_folder();
+            std::vector<std::string> before;
+            if (c.make) c.make(folder);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                before.push_back(entry.path().lexically_relative(folder));
+            const std::string asked = folder + "/" + (c.asked ? c.asked : long_name.c_str());
+            const std::string written = folder + "/" + (c.written ? c.written : long_name.c_str());
+            run_options options{{"SELFSIM_OUTPUT=" + asked}, {}};
+            if (proc_hidden)
+                options.in_child = [] {
+                    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                        _exit(77);
+                };
+            const program_run run = run_program("gencurve", answers, options);
+            if (proc_hidden && run.status == 77) GTEST_SKIP() << "no mount namespace of its own here";
+            EXPECT_EQ(run.status, 0) << run.err;
+            struct stat st;
+            ASSERT_EQ(lstat(written.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(read_file(written).substr(1, 3), "PNG");
+            // Nothing else appeared, and every link is still a link.
+            const std::string written_name = std::filesystem::path(written).lexically_relative(folder);
+            if (std::find(before.begin(), before.end(), written_name) == before.end()) before.push_back(written_name);
+            std::vector<std::string> after;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                after.push_back(entry.path().lexically_relative(folder));
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, before);
+            if (c.asked && std::string(c.asked) != (c.written ? c.written : "")) {
+                EXPECT_EQ(lstat(asked.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+            }
         }
-    }
 }
 
 // However the drawing is cut short once the file is open, nothing is left in the folder:
@@ -222,8 +228,8 @@ TEST(output_file, a_drawing_cut_short_leaves_nothing) {
         SCOPED_TRACE(c.name);
         const std::string folder = scratch_folder() + "/figure";
         mkdir(folder.c_str(), 0755);
-        std::vector<std::string> env =
-            program_environment({"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", "SELFSIM_OUTPUT=" + folder + "/figure.png"});
+        std::vector<std::string> env = program_environment(
+            {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", "SELFSIM_OUTPUT=" + folder + "/figure.png"});
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
