@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -109,18 +110,85 @@ TEST(output_file, faults_end_with_status_1_a_line_naming_the_file_and_nothing_le
     }
 }
 
-// A folder by the name of the file is refused before anything is drawn, and stays as it was.
-TEST(output_file, a_folder_by_the_name_stays_as_it_was) {
-    for (const char* extension : {".svg", ".png"}) {
-        const std::string folder = scratch_folder();
-        const std::string target = folder + "/figure" + extension;
-        mkdir(target.c_str(), 0755);
-        const program_run run = run_program("gencurve", answers, {"SELFSIM_OUTPUT=" + target});
-        EXPECT_EQ(run.status, 1) << extension;
-        EXPECT_NE(run.err.find(target + ": "), std::string::npos) << run.err;
-        EXPECT_EQ(files_in(folder), std::vector<std::string>{std::string("figure") + extension});
-        EXPECT_EQ(files_in(target), std::vector<std::string>{});
+// What is not a regular file is refused before anything is drawn, itself or through a
+// link, and stays as it was: a folder, a pipe, a device.
+TEST(output_file, what_is_not_a_regular_file_is_refused_and_stays_as_it_was) {
+    const struct {
+        const char* name;
+        bool (*make)(const std::string& target);  // false where it cannot be made here
+        mode_t kind;
+        const char* reason;
+    } cases[] = {
+        {"a_folder", [](const std::string& t) { return mkdir(t.c_str(), 0755) == 0; }, S_IFDIR, "это папка"},
+        {"a_pipe", [](const std::string& t) { return mkfifo(t.c_str(), 0644) == 0; }, S_IFIFO, "не обычный файл"},
+        {"a_link_to_a_pipe",
+         [](const std::string& t) {
+             return mkfifo((t + ".pipe").c_str(), 0644) == 0 && symlink((t + ".pipe").c_str(), t.c_str()) == 0;
+         },
+         S_IFIFO, "не обычный файл"},
+        // The null device's own numbers, in the scratch folder: root only.
+        {"a_device", [](const std::string& t) { return mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, S_IFCHR,
+         "не обычный файл"},
+    };
+    for (const auto& c : cases)
+        for (const char* extension : {".svg", ".png"}) {
+            SCOPED_TRACE(std::string(c.name) + extension);
+            const std::string folder = scratch_folder();
+            const std::string target = folder + "/figure" + extension;
+            if (!c.make(target)) {
+                std::cout << "[  SKIPPED ] " << c.name << ": it cannot be made here\n";
+                continue;
+            }
+            const std::vector<std::string> before = files_in(folder);
+            const program_run run = run_program("gencurve", answers, {"SELFSIM_OUTPUT=" + target});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "\nГрафика не инициализирована!\n");  // before the first question
+            EXPECT_EQ(run.err, target + ": не удаётся записать фигуру: " + c.reason + "\n");
+            EXPECT_EQ(files_in(folder), before);
+            struct stat st;
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+        }
+}
+
+// A file replaced keeps its owner and group: root gives the new file to the old owner,
+// and a user who cannot leaves the file as it was.
+TEST(output_file, a_file_of_another_owner_keeps_its_owner_or_stays) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another owner";
+    const std::string folder = scratch_folder(), target = folder + "/figure.png";
+    chmod(folder.c_str(), 0777);
+    chmod(folder.substr(0, folder.rfind('/')).c_str(), 0755);  // so that nobody reaches it
+    {
+        std::FILE* old = std::fopen(target.c_str(), "w");
+        std::fputs("old", old);
+        std::fclose(old);
     }
+    ASSERT_EQ(chown(target.c_str(), nobody, nobody), 0);
+    chmod(target.c_str(), 0600);
+    const program_run by_root = run_program("gencurve", answers, {"SELFSIM_OUTPUT=" + target});
+    EXPECT_EQ(by_root.status, 0) << by_root.err;
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nobody);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(target).substr(1, 3), "PNG");
+
+    ASSERT_EQ(chown(target.c_str(), 0, 0), 0);
+    const program_run by_nobody =
+        run_program("gencurve", answers,
+                    run_options{{"SELFSIM_OUTPUT=" + target}, [] {
+                                    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                                        _exit(could_not_drop_rights);
+                                }});
+    if (by_nobody.status == could_not_drop_rights || by_nobody.status == 127)
+        GTEST_SKIP() << "the program cannot run as nobody here";
+    EXPECT_EQ(by_nobody.status, 1);
+    EXPECT_EQ(by_nobody.err,
+              target + ": не удаётся записать фигуру: у файла другой владелец, а отдать ему новый файл нельзя\n");
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"figure.png"});
 }
 
 // An existing file is replaced whole: through a symbolic link its target, in its own
@@ -156,6 +224,13 @@ TEST(output_file, replaces_the_file_that_is_there) {
              close(fd);
          },
          0600},
+        {"a_set_user_id_file_loses_the_bit", "figure.png", "figure.png",
+         [](const std::string& f) {
+             const int fd = open((f + "/figure.png").c_str(), O_WRONLY | O_CREAT, 0755);
+             fchmod(fd, 04755);
+             close(fd);
+         },
+         0755},
         {"a_name_of_255_bytes", nullptr, nullptr, nullptr, 0644},
         {"a_name_of_255_bytes_replaced", nullptr, nullptr,
          [](const std::string& f) {

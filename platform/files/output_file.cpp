@@ -40,10 +40,10 @@ bool follow_links(std::string& path) {
     return false;
 }
 
-// The permissions of the file replaced, else those of any new file.
-mode_t mode_for(const std::string& target) {
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+// The permissions of the file replaced, without its set-user-id, set-group-id and sticky
+// bits, which the figure must not carry; else those of any new file.
+mode_t mode_for(const struct stat* replaced) {
+    if (replaced) return replaced->st_mode & 0777;
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
@@ -92,8 +92,13 @@ refusal cannot_write(const std::string& path, int error) {
 refusal output_file::open(const std::string& path) {
     std::string target = path;
     if (!follow_links(target)) return cannot_write(path, errno);
-    if (struct stat st; stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cannot_write(path, EISDIR);
-    const mode_t mode = mode_for(target);
+    struct stat st;
+    const bool replacing = stat(target.c_str(), &st) == 0;
+    if (replacing && S_ISDIR(st.st_mode)) return cannot_write(path, EISDIR);
+    // A device, a pipe or a socket is never replaced by a file.
+    if (replacing && !S_ISREG(st.st_mode))
+        return path + terminal_text(cp866(": не удаётся записать фигуру: не обычный файл").c_str());
+    const mode_t mode = mode_for(replacing ? &st : nullptr);
     // Linking an unnamed file needs /proc; a file system without unnamed files refuses O_TMPFILE.
     int fd = access("/proc/self/fd", X_OK) == 0
                  ? ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
@@ -114,6 +119,14 @@ refusal output_file::open(const std::string& path) {
     if (fd < 0) return cannot_write(path, errno);
     path_ = path;
     target_ = target;
+    // A file replaced keeps its owner and group, or is not replaced.
+    if (replacing && (st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+        close(fd);
+        discard();
+        return path + terminal_text(cp866(": не удаётся записать фигуру: у файла другой владелец, а отдать ему "
+                                          "новый файл нельзя")
+                                        .c_str());
+    }
     // The umask would take bits from a replaced file's permissions, and mkstemp makes the file private.
     fchmod(fd, mode);
     stream_ = fdopen(fd, "wb");
