@@ -193,7 +193,8 @@ TEST(output_file, a_file_of_another_owner_keeps_its_owner_or_stays) {
 
 // An existing file is replaced whole: through a symbolic link its target, in its own
 // folder, the link kept; with the permissions it had; under a name as long as the file
-// system takes, which leaves no room for a temporary name beside it.
+// system takes, which leaves no room for a temporary name beside it. Where /proc cannot
+// tell where a link leads, the link is refused.
 TEST(output_file, replaces_the_file_that_is_there) {
     const struct {
         const char* name;
@@ -266,6 +267,12 @@ TEST(output_file, replaces_the_file_that_is_there) {
                 };
             const program_run run = run_program("gencurve", answers, options);
             if (proc_hidden && run.status == 77) GTEST_SKIP() << "no mount namespace of its own here";
+            // Where a link leads is the kernel's to say, which it cannot without /proc.
+            if (proc_hidden && c.asked && c.written && std::string(c.asked) != c.written) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, asked + ": не удаётся записать фигуру: не видно, куда ведёт ссылка (нет /proc)\n");
+                continue;
+            }
             EXPECT_EQ(run.status, 0) << run.err;
             struct stat st;
             ASSERT_EQ(lstat(written.c_str(), &st), 0);
@@ -286,6 +293,29 @@ TEST(output_file, replaces_the_file_that_is_there) {
                 EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
             }
         }
+}
+
+// A link that another user planted in a sticky world-writable folder (another user's
+// /tmp) is followed only as the kernel allows: not by root, whose file it leads to stays.
+TEST(output_file, a_link_planted_in_a_sticky_folder_is_not_followed) {
+    if (geteuid() != 0) GTEST_SKIP() << "the link must be another user's than the program's";
+    if (read_file("/proc/sys/fs/protected_symlinks").substr(0, 1) != "1")
+        GTEST_SKIP() << "the kernel does not protect links in sticky folders here";
+    const std::string folder = scratch_folder(), shared = folder + "/shared", own = folder + "/own.png";
+    mkdir(shared.c_str(), 0777);
+    chmod(shared.c_str(), 01777);
+    {
+        std::FILE* old = std::fopen(own.c_str(), "w");
+        std::fputs("old", old);
+        std::fclose(old);
+    }
+    const std::string planted = shared + "/figure.png";
+    ASSERT_EQ(symlink(own.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), nobody, nobody), 0);
+    const program_run run = run_program("gencurve", answers, {"SELFSIM_OUTPUT=" + planted});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, planted + ": не удаётся записать фигуру: нет прав доступа\n");
+    EXPECT_EQ(read_file(own), "old");
 }
 
 // However the drawing is cut short once the file is open, nothing is left in the folder:

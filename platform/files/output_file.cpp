@@ -24,20 +24,50 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Where the path's symbolic links lead, the last one's target possibly missing; false
-// with errno on a loop or an unreadable link.
-bool follow_links(std::string& path) {
-    for (int links = 0; links < 40; ++links) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        std::vector<char> text(PATH_MAX);
-        const ssize_t n = readlink(path.c_str(), text.data(), text.size());
-        if (n < 0 || size_t(n) == text.size()) return false;
-        const std::string to(text.data(), size_t(n));
-        path = to[0] == '/' ? to : folder_of(path) + "/" + to;
+// No signal's undo runs while the file is being named, so none sees it half-named.
+struct signals_held {
+    sigset_t old;
+    signals_held() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old);
     }
-    errno = ELOOP;
-    return false;
+    ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Where the open file `fd` lies, as the kernel knows it; "" where /proc cannot tell.
+std::string where_open(int fd) {
+    std::vector<char> text(PATH_MAX);
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), text.data(), text.size());
+    if (n <= 0 || size_t(n) == text.size() || text[0] != '/') return "";
+    return std::string(text.data(), size_t(n));
+}
+
+// The file the path names, its symbolic links followed by the kernel, whose protections
+// (of links in sticky folders) so hold; a link to no file yet leads where the kernel
+// would make the file. Where /proc cannot tell where a link leads, it is refused.
+refusal resolve(const std::string& path, std::string& target) {
+    struct stat link;
+    const bool there = lstat(path.c_str(), &link) == 0;
+    if (!there && errno != ENOENT) return cannot_write(path, errno);
+    target = path;
+    if (!there || !S_ISLNK(link.st_mode)) return "";
+    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    bool made = false;
+    const signals_held held;
+    if (fd < 0 && errno == ENOENT) {
+        // The kernel makes the link's end, which is taken away again at once.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        made = true;
+    }
+    if (fd < 0) return cannot_write(path, errno);
+    target = where_open(fd);
+    struct stat st;
+    if (made && !target.empty() && fstat(fd, &st) == 0 && st.st_size == 0) unlink(target.c_str());
+    close(fd);
+    if (target.empty())
+        return path + terminal_text(cp866(": не удаётся записать фигуру: не видно, куда ведёт ссылка (нет /proc)").c_str());
+    return "";
 }
 
 // The permissions of the file replaced, without its set-user-id, set-group-id and sticky
@@ -49,16 +79,6 @@ mode_t mode_for(const struct stat* replaced) {
     return 0666 & ~mask;
 }
 
-// No signal's undo runs while the file is being named, so none sees it half-named.
-struct signals_held {
-    sigset_t old;
-    signals_held() {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &old);
-    }
-    ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-};
 
 // Gives the unnamed file `fd` the name `target`, replacing what is there: a new name is
 // linked directly; over an existing file, a short name of its own in the folder is linked
@@ -90,8 +110,8 @@ refusal cannot_write(const std::string& path, int error) {
 }
 
 refusal output_file::open(const std::string& path) {
-    std::string target = path;
-    if (!follow_links(target)) return cannot_write(path, errno);
+    std::string target;
+    if (refusal refused = resolve(path, target); !refused.empty()) return refused;
     struct stat st;
     const bool replacing = stat(target.c_str(), &st) == 0;
     if (replacing && S_ISDIR(st.st_mode)) return cannot_write(path, EISDIR);
