@@ -8,10 +8,11 @@
 // the target's name only when commit() succeeds, so no kill can leave a part of it behind;
 // where the file system cannot make unnamed files, a temporary file beside the target
 // does the same, and end_program() or a signal removes it. A symbolic link is written
-// through, as the kernel follows it (never a link in a sticky folder that it protects), and
-// its target is replaced; where /proc cannot tell where a link leads, it is refused. A file replaced keeps its permissions, less the
-// set-user-id, set-group-id and sticky bits, and its owner and group, or is refused;
-// so is anything but a regular file (a folder, a device, a pipe, a socket).
+// through, as the kernel follows it (never a link in a sticky folder that it protects),
+// and its target is replaced; where /proc cannot tell where a link leads, it is refused.
+// A file replaced keeps its permissions, less the set-user-id, set-group-id and sticky
+// bits, and its owner and group, or is refused; so is anything but a regular file (a
+// folder, a device, a pipe, a socket).
 class output_file {
 public:
     output_file() = default;
