@@ -318,6 +318,8 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 int getch() {
     if (!graphics.fb) return console_key();
     write_figure();
+    // A figure that could not be written is no figure to wait over: closegraph() says why.
+    if (graphics.result != graphics_ok) return 0;
     return graphics.shown_on ? graphics.shown_on->wait_key(*graphics.fb) : 0;
 }
 

@@ -541,6 +541,18 @@ TEST_F(window, a_signal_during_the_wait_keeps_the_written_figure) {
     EXPECT_EQ(files_in((dir / "figure").string()), std::vector<std::string>{"shown.png"});
 }
 
+// A figure that cannot be written ends the program at once, with status 1 and the reason,
+// instead of a window that waits for a key as if all were well.
+TEST_F(window, a_figure_not_written_ends_without_waiting_for_a_key) {
+    if (mount("tmpfs", figure("").c_str(), "tmpfs", 0, "size=4k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    auto run = start(koch_answers, {output_setting()});
+    const std::optional<int> status = run->wait_for_exit(state_limit);
+    umount2(figure("").c_str(), MNT_DETACH);
+    EXPECT_TRUE(exited_with(status, 1)) << run->err();
+    EXPECT_NE(run->err().find(figure("shown.png").string() + ": не удаётся записать фигуру: "), std::string::npos)
+        << run->err();
+}
+
 // Out of descriptors SDL finds no display: the reason says what is short instead. Each
 // limit up to the one where the window opens fails so.
 TEST_F(window, out_of_descriptors_the_reason_says_so) {
