@@ -226,6 +226,12 @@ protected:
         // In the sanitized build: the graphics stack (D-Bus, the GL driver that SDL unloads)
         // leaves allocations of its own behind at exit; leaks are looked for in every other run.
         setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 0);
+#ifdef SELFSIM_SANITIZED
+        // With the sanitizers' timing, the GL library's rasterizer threads were seen to
+        // write into a buffer already gone when the window is destroyed mid-frame (some runs
+        // in ten): the library rasterizes on the window's own thread instead.
+        setenv("LP_NUM_THREADS", "0", 0);
+#endif
         if (!x.installed()) GTEST_SKIP() << x.failure();
         ASSERT_EQ(x.failure(), "");
         dir = fresh_directory();
