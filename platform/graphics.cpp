@@ -93,12 +93,12 @@ void release() {
 
 // The user stopped the drawing: no file, and a script that asked for one learns so.
 [[noreturn]] void stop_drawing() {
-    graphics.shown_on.reset();
-    if (!graphics.file_pending) end_program(0);
-    const std::string told = terminal_text(cp866("Рисование прервано: файл ").c_str()) + graphics.settings.output_path +
-                             terminal_text(cp866(" не записан.\n").c_str());
-    std::fputs(told.c_str(), stderr);
-    end_program(1);
+    if (!graphics.file_pending) {
+        graphics.shown_on.reset();
+        end_program(0);
+    }
+    give_up_drawing(terminal_text(cp866("Рисование прервано: файл ").c_str()) + graphics.settings.output_path +
+                    terminal_text(cp866(" не записан.").c_str()));
 }
 
 // Every few thousand lines the display or the progress line sees the growing figure.

@@ -72,8 +72,7 @@ struct record_deleter {
     void operator()(line_record* record) const { delete_line_record(record); }
 };
 using owned_record = std::unique_ptr<line_record, record_deleter>;
-owned_record kept_lines;
-bool keeping = false;
+owned_record kept_lines;  // while the pieces are kept, where the lines keep their call order
 
 void draw_pieces_in_order(crew& drawing) {
     const size_t count = records_per_thread * size_t(drawing.threads());
@@ -125,7 +124,7 @@ void* new_piece(void (*make)(const void*), float x, float y) {
     piece& kept = pieces.emplace_back();
     kept.make = make;
     kept.pen = current_pen();
-    if (keeping) end_record_part();
+    if (kept_lines) end_record_part();
     world_moveto(x, y);
     return kept.arguments;
 }
@@ -149,14 +148,12 @@ void draw_figure(int16_t depth, int64_t (*lines)(int16_t), const std::function<v
         if (in_order) {
             kept_lines.reset(new_line_record());
             record_lines_in(kept_lines.get());
-            keeping = true;
         }
         split_depth = piece_depth;
         figure();
         split_depth = no_split;  // a piece makes its own call then
         if (in_order) {
             record_lines_in(nullptr);
-            keeping = false;
             draw_pieces_in_order(drawing);
             kept_lines.reset();
         } else {

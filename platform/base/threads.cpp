@@ -194,7 +194,7 @@ bool crew::run_in_order(size_t count, size_t ahead, const item_function& make,
     for (uint32_t i = 0; i < s.room_count; ++i) s.rooms[i].free_for.store(i, std::memory_order_relaxed);
     bool used_all = true;
     s.post(count, make, [&] {
-        for (uint32_t i = 0; i < count && used_all; ++i) {
+        for (uint32_t i = 0; i < count; ++i) {
             room& r = s.rooms[i % s.room_count];
             for (uint32_t held; (held = r.made.load(std::memory_order_acquire)) != i;) {
                 // Made here where no worker has taken it yet.
@@ -203,8 +203,8 @@ bool crew::run_in_order(size_t count, size_t ahead, const item_function& make,
                 else
                     r.made.wait(held, std::memory_order_acquire);
             }
-            used_all = use(i);
-            r.free_for.store(used_all ? i + s.room_count : UINT32_MAX, std::memory_order_release);
+            if (!(used_all = use(i))) break;
+            r.free_for.store(i + s.room_count, std::memory_order_release);
             r.free_for.notify_all();
         }
         if (used_all) return;

@@ -58,7 +58,7 @@ private:
 
 // Workers beside the thread that makes the crew, each with a stack of `stack_bytes`. They
 // start at once, the first starting the others, and wait for a job; those the system does
-// not give are done without. A crew runs one job at a time, from the thread that made it.
+// not give are done without. A crew runs one job, from the thread that made it.
 class crew {
 public:
     crew(int threads, size_t stack_bytes);
