@@ -13,11 +13,15 @@ FILE* answer_output = stdout;
 
 namespace {
 
-// No number we accept is longer; a longer word is kept only as far as to refuse it.
+// No number we accept is longer; a longer word is read only as far as to refuse it.
 constexpr size_t longest_word = 256;
+// A line longer than this is not a user's answers (standard input from /dev/zero, say):
+// reading it to its end could take for ever, so the dialogue ends there.
+constexpr long longest_line = 1 << 24;
 
 constexpr auto no_more_input = cp866("\nВвод закончился раньше, чем были даны все ответы.\n");
 constexpr auto not_a_real = cp866("Ошибка: нужно конечное действительное число, например 0.5 или 0,5.\n");
+constexpr auto endless_line = cp866("\nВвод не похож на ответы: строка длиннее 16777216 знаков.\n");
 constexpr auto too_large = cp866("Ошибка: слишком большое число; наибольшее по модулю около 3.4e38.\n");
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -27,14 +31,29 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
     std::exit(1);
 }
 
-// false at the end of input, when no word is left.
-bool next_word(std::string& word) {
+// Reads characters while `skipped` holds for them and returns the first other one, read
+// too, or EOF; ends the program where a line goes on past longest_line.
+template <typename which>
+int skip(which skipped) {
+    long in_line = 0;
     int c;
-    while ((c = std::getc(answer_input)) != EOF && is_space(c)) {}
+    while ((c = std::getc(answer_input)) != EOF && skipped(c))
+        if (c == '\n') {
+            in_line = 0;
+        } else if (++in_line > longest_line) {
+            console_print(stderr, endless_line.c_str());
+            std::exit(1);
+        }
+    return c;
+}
+
+// false at the end of input, when no word is left. A word longer than any answer is read
+// only to longest_word + 1 characters, enough to refuse it; its rest goes with its line.
+bool next_word(std::string& word) {
+    int c = skip(is_space);
     if (c == EOF) return false;
     word.clear();
-    for (; c != EOF && !is_space(c); c = std::getc(answer_input))
-        if (word.size() <= longest_word) word += char(c);
+    for (; c != EOF && !is_space(c) && word.size() <= longest_word; c = std::getc(answer_input)) word += char(c);
     if (c != EOF) std::ungetc(c, answer_input);  // the line break stays, for refuse_answer
     return true;
 }
@@ -150,6 +169,5 @@ void ask_point(const char* retry, float& x, float& y) {
 
 void refuse_answer(const char* complaint) {
     console_print(answer_output, complaint);
-    int c;
-    while ((c = std::getc(answer_input)) != EOF && c != '\n') {}
+    skip([](int c) { return c != '\n'; });  // the line break too
 }

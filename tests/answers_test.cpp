@@ -110,6 +110,21 @@ TEST(read_integer, refusal_drops_the_rest_of_the_line_and_the_end_stops) {
     for (const auto& c : cases) EXPECT_EQ(integers(c.text), c.expected) << c.name;
 }
 
+// Standard input from /dev/zero is one word without end: it is refused, and its line, which
+// would be read for ever, ends the dialogue. Blanks without a line break end it the same way.
+TEST(read_integer, a_line_without_end_ends_the_dialogue) {
+    const auto ask_from = [](FILE* in) {
+        answer_input = in;
+        answer_output = stderr;
+        int16_t v;
+        while (read_integer(0, 9, v) != answer::ended) {}
+        std::exit(0);
+    };
+    EXPECT_EXIT(ask_from(std::fopen("/dev/zero", "rb")), testing::ExitedWithCode(1), "9.*16777216");
+    std::string blanks((1 << 24) + 2, ' ');
+    EXPECT_EXIT(ask_from(fmemopen(blanks.data(), blanks.size(), "rb")), testing::ExitedWithCode(1), "16777216");
+}
+
 TEST(read_integer, bounds_are_inclusive) {
     EXPECT_EQ(integers("-1\n0 28 29\n", 0, 28), (verdicts{"refused", "0", "28", "refused", "ended"}));
     EXPECT_EQ(integers("32767 -32768 32768\n-32769"), (verdicts{"32767", "-32768", "refused", "refused", "ended"}));
