@@ -151,6 +151,41 @@ TEST(output_file, what_is_not_a_regular_file_is_refused_and_stays_as_it_was) {
         }
 }
 
+// The dialogue's own files are never replaced by the figure, whatever name leads to them:
+// the answers read, and standard output through the link /dev/stdout. The output path is a
+// link, as its name must end in .png.
+TEST(output_file, the_files_of_the_standard_streams_are_not_replaced) {
+    const struct {
+        const char* name;
+        int stream;
+        const char* link;  // where the output path leads; nullptr: to the file itself
+    } cases[] = {{"the_answers", STDIN_FILENO, nullptr}, {"standard_output_through_its_link", STDOUT_FILENO, "/dev/stdout"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = scratch_folder(), file = folder + "/answers.txt";
+        const std::string output = folder + "/figure.png";
+        {
+            std::FILE* f = std::fopen(file.c_str(), "w");
+            std::fputs(answers.c_str(), f);
+            std::fclose(f);
+        }
+        ASSERT_EQ(symlink(c.link ? c.link : file.c_str(), output.c_str()), 0);
+        const int stream = c.stream;
+        const program_run run = run_program("gencurve", answers, run_options{{"SELFSIM_OUTPUT=" + output}, [&] {
+                                                 const int fd = ::open(file.c_str(), stream == 0 ? O_RDONLY : O_WRONLY);
+                                                 if (fd < 0 || dup2(fd, stream) < 0) _exit(126);
+                                             }});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  output + ": не удаётся записать фигуру: это файл стандартного ввода или вывода программы\n");
+        if (c.stream == STDIN_FILENO) {
+            EXPECT_EQ(read_file(file), answers);
+        } else {
+            EXPECT_EQ(read_file(file).substr(0, 40).find("PNG"), std::string::npos);
+        }
+    }
+}
+
 // A file replaced keeps its owner and group: root gives the new file to the old owner,
 // and a user who cannot leaves the file as it was.
 TEST(output_file, a_file_of_another_owner_keeps_its_owner_or_stays) {

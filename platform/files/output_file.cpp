@@ -70,6 +70,14 @@ refusal resolve(const std::string& path, std::string& target) {
     return "";
 }
 
+bool is_a_standard_stream(const struct stat& file) {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) return true;
+    }
+    return false;
+}
+
 // The permissions of the file replaced, without its set-user-id, set-group-id and sticky
 // bits, which the figure must not carry; else those of any new file.
 mode_t mode_for(const struct stat* replaced) {
@@ -118,6 +126,12 @@ refusal output_file::open(const std::string& path) {
     // A device, a pipe or a socket is never replaced by a file.
     if (replacing && !S_ISREG(st.st_mode))
         return path + terminal_text(cp866(": не удаётся записать фигуру: не обычный файл").c_str());
+    // The dialogue's own streams are never replaced: not the answers read, nor what is
+    // written of the dialogue, whatever name or link leads to them (/dev/stdout, say).
+    if (replacing && is_a_standard_stream(st))
+        return path + terminal_text(cp866(": не удаётся записать фигуру: это файл стандартного ввода или вывода "
+                                          "программы")
+                                        .c_str());
     const mode_t mode = mode_for(replacing ? &st : nullptr);
     // Linking an unnamed file needs /proc; a file system without unnamed files refuses O_TMPFILE.
     int fd = access("/proc/self/fd", X_OK) == 0
