@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -32,8 +33,12 @@
 namespace {
 
 constexpr uint8_t drawing_colour = 15;
-// How often a display sees the growing figure; the display then looks at its own clock.
-constexpr unsigned lines_per_display_update = 4096;
+// A display sees the growing figure after each block of lines, and then looks at its own
+// clock. A block lasts about a millisecond, whatever a line costs (one of the deepest
+// figure's lines ends 32768 calls): it starts at one line and is doubled while it takes
+// less, halved while it takes much more, up to the most lines that need no clock for it.
+constexpr unsigned most_lines_per_look = 4096;
+constexpr long block_ns = 1'000'000;
 constexpr int16_t builtin_driver = 1;
 
 // Where a line goes, chosen once by initgraph: a deep figure makes billions of line() calls.
@@ -63,9 +68,10 @@ struct graphics_state {
 };
 
 graphics_state graphics;
-// Several threads may draw at once: each counts its own lines, and the display is shown
-// by one of them at a time.
-thread_local unsigned lines_until_update = lines_per_display_update;
+// Several threads may draw at once: each counts its own lines in its own blocks, and the
+// display is shown by one of them at a time.
+thread_local unsigned lines_per_look = 1, lines_until_look = 1;
+thread_local long block_started_ns = 0;
 std::mutex display_turn;
 
 void fail(int16_t code, refusal reason) {
@@ -101,13 +107,25 @@ void release() {
                     terminal_text(cp866(" не записан.").c_str()));
 }
 
-// Every few thousand lines the display or the progress line sees the growing figure.
+long now_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1'000'000'000L + t.tv_nsec;
+}
+
+// After each block of lines the display or the progress line sees the growing figure.
 void count_for_display() {
-    if (--lines_until_update != 0) return;
-    lines_until_update = lines_per_display_update;
-    const int64_t drawn = graphics.lines_drawn.fetch_add(lines_per_display_update, std::memory_order_relaxed);
+    if (--lines_until_look != 0) return;
+    const int64_t drawn = graphics.lines_drawn.fetch_add(lines_per_look, std::memory_order_relaxed) + lines_per_look;
+    const long now = now_ns(), took = now - block_started_ns;
+    block_started_ns = now;
+    if (took < block_ns && lines_per_look < most_lines_per_look)
+        lines_per_look *= 2;
+    else if (took > 4 * block_ns && lines_per_look > 1)
+        lines_per_look /= 2;
+    lines_until_look = lines_per_look;
     if (!display_turn.try_lock()) return;  // another thread is showing it now
-    const drawing_progress progress = {double(drawn + lines_per_display_update), graphics.lines_total};
+    const drawing_progress progress = {double(drawn), graphics.lines_total};
     if (graphics.shown_on) {
         if (!graphics.shown_on->figure_grew(*graphics.fb, progress)) stop_drawing();
     } else {

@@ -12,6 +12,7 @@ namespace {
 
 // The rest of a key sequence arrives within a few milliseconds of its first byte.
 constexpr int sequence_gap_ms = 30;
+constexpr char escape = 0x1b;
 
 }  // namespace
 
@@ -26,6 +27,24 @@ int read_key(int fd) {
         while (poll(&p, 1, sequence_gap_ms) > 0 && (p.revents & POLLIN) && read(fd, rest, sizeof rest) > 0) {}
     }
     return first;
+}
+
+bool escape_typed(int fd, std::string& typed) {
+    const size_t old_size = typed.size();
+    bool any = false;
+    for (int gap = 0;; gap = sequence_gap_ms) {
+        struct pollfd p = {fd, POLLIN, 0};
+        char bytes[256];
+        ssize_t n;
+        if (poll(&p, 1, gap) <= 0 || !(p.revents & POLLIN) || (n = read(fd, bytes, sizeof bytes)) <= 0) break;
+        typed.append(bytes, size_t(n));
+        any = true;
+        if (typed.back() != escape) break;  // else wait a moment for the rest of a sequence
+    }
+    if (!any) return false;
+    for (size_t i = old_size; i < typed.size(); ++i)
+        if (typed[i] == escape && (i + 1 == typed.size() || typed[i + 1] == escape)) return true;
+    return false;
 }
 
 int console_key() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // Keys read from the console, without echo.
 
@@ -6,6 +7,11 @@
 // input; the rest of a multi-byte key (an escape sequence, a UTF-8 letter) is read and
 // dropped so that it does not reach the shell.
 int read_key(int fd);
+
+// Reads the keys typed on the file descriptor since the last look onto `typed`, without
+// waiting for them; true when they hold Esc pressed alone, not as the start of a key's
+// escape sequence (whose rest is waited for a moment).
+bool escape_typed(int fd, std::string& typed);
 
 // One key from standard input: in raw mode when it is a terminal, else its next byte;
 // 0 at the end of input.

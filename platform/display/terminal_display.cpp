@@ -33,9 +33,7 @@ constexpr long first_refresh_ms = 1000;
 constexpr long refresh_every_ms = 250;
 constexpr long refresh_gap_per_show = 3;
 // Keys typed during the drawing are looked for this often: Esc stops it.
-constexpr long key_check_ms = 50;
-// The rest of a key's escape sequence follows its Esc within this.
-constexpr int sequence_gap_ms = 30;
+constexpr long key_check_ms = 20;
 constexpr char escape = 0x1b;
 
 constexpr std::string_view enter_screen = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
@@ -156,7 +154,7 @@ public:
         const long now = now_ms();
         if (raw_->active() && now - keys_checked_ms_ >= key_check_ms) {
             keys_checked_ms_ = now;
-            if (escape_typed()) return false;
+            if (escape_typed(input_, typed_)) return false;
         }
         if (!continued && (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_gap_ms_)) return true;
         // A terminal that takes nothing now (Ctrl-S) costs the drawing no wait.
@@ -193,26 +191,6 @@ public:
     }
 
 private:
-    // Reads the keys typed since the last look, without waiting for them; true when they
-    // hold Esc pressed alone, not as the start of a key's escape sequence.
-    bool escape_typed() {
-        const size_t old_size = typed_.size();
-        bool any = false;
-        for (int gap = 0;; gap = sequence_gap_ms) {
-            struct pollfd p = {input_, POLLIN, 0};
-            char bytes[256];
-            ssize_t n;
-            if (poll(&p, 1, gap) <= 0 || !(p.revents & POLLIN) || (n = read(input_, bytes, sizeof bytes)) <= 0) break;
-            typed_.append(bytes, size_t(n));
-            any = true;
-            if (typed_.back() != escape) break;  // else wait a moment for the rest of a sequence
-        }
-        if (!any) return false;
-        for (size_t i = old_size; i < typed_.size(); ++i)
-            if (typed_[i] == escape && (i + 1 == typed_.size() || typed_[i + 1] == escape)) return true;
-        return false;
-    }
-
     // The whole screen in one buffer and one write, the status on its last row.
     void show(const framebuffer& fb, const std::string& status) {
         struct winsize size = {};

@@ -63,8 +63,13 @@ refusal taken(int outcome, const window_refusal& reason) {
     return outcome == window_part_done ? "" : reason.text;
 }
 
+// Keys typed on the terminal during the drawing are looked for this often: Esc stops it.
+constexpr long key_check_ms = 20;
+
 // The part's window as a display. The title's text, the pixels' copy and the terminal's
-// key, in raw mode while the window waits, are the program's own.
+// keys are the program's own. Where the answers came from a terminal, its keys count as
+// the window's: it is raw from the window's opening to its end, so that Esc typed there
+// stops the drawing, and a key typed during it is kept for the wait.
 class part_window : public display {
 public:
     part_window(const window_part_calls& part, window_part* window) : part_(part), window_(window) {}
@@ -74,14 +79,19 @@ public:
 
     bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
         const int moment = part_.moment(window_);
+        if (moment == window_part_stop) return false;
+        if (const long now = now_ms(); raw_.active() && now - keys_checked_ms_ >= key_check_ms) {
+            keys_checked_ms_ = now;
+            if (escape_typed(STDIN_FILENO, typed_)) return false;
+        }
         if (moment == window_part_now) hand_over(fb, drawing_status(progress));
-        return moment != window_part_stop;
+        return true;
     }
 
     int wait_key(const framebuffer& fb) override {
         hand_over(fb, finished_status());
-        const raw_terminal raw;
-        const int key = part_.wait_key(window_, raw.active() ? STDIN_FILENO : -1);
+        if (!typed_.empty()) return static_cast<unsigned char>(typed_[0]);
+        const int key = part_.wait_key(window_, raw_.active() ? STDIN_FILENO : -1);
         if (key == window_part_key_out_of_memory) throw std::bad_alloc();
         return key == window_part_terminal_key ? std::max(0, read_key(STDIN_FILENO)) : key;
     }
@@ -96,6 +106,9 @@ private:
 
     const window_part_calls& part_;
     window_part* const window_;
+    const raw_terminal raw_;
+    std::string typed_;  // on the terminal during the drawing, oldest first
+    long keys_checked_ms_ = 0;
 };
 
 }  // namespace
