@@ -156,6 +156,24 @@ int piped(const std::string& text) {
     return fds[0];
 }
 
+// Standard input a pseudo-terminal, where the answers are typed as on a terminal: the
+// program's end, and the test's in `terminal`; -1 where there is none.
+int pseudo_terminal(int& terminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return -1;
+    return open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+bool terminal_is_raw(int terminal) {
+    struct termios mode;
+    return tcgetattr(terminal, &mode) == 0 && !(mode.c_lflag & ICANON);
+}
+
+bool terminal_restored(int terminal) {
+    struct termios mode;
+    return tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == tcflag_t(ICANON | ECHO);
+}
+
 rgb_image read_png(const fs::path& path) {
     rgb_image img;
     return read_png(path.string(), img) ? img : rgb_image{};
@@ -467,11 +485,8 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     const rgb_image frame = reference(koch_answers);
     int input = piped(koch_answers), terminal = -1;
     if (GetParam().stdin_is_terminal) {
-        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal, 0);
-        ASSERT_EQ(grantpt(terminal), 0);
-        ASSERT_EQ(unlockpt(terminal), 0);
-        input = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        close(input);
+        input = pseudo_terminal(terminal);
         ASSERT_GE(input, 0);
         ASSERT_EQ(write(terminal, koch_answers, strlen(koch_answers)), ssize_t(strlen(koch_answers)));
     }
@@ -486,9 +501,7 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     EXPECT_EQ(x.find("gencurve"), 0u);
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
     if (terminal < 0) return;
-    struct termios mode;
-    ASSERT_EQ(tcgetattr(terminal, &mode), 0);
-    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "the terminal was left raw";
+    EXPECT_TRUE(terminal_restored(terminal)) << "the terminal was left raw";
     close(terminal);
 }
 
@@ -498,12 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](x_server&, x_server::window, int terminal) {
                                     // The key is read once the terminal is raw; typed before, it
                                     // would wait in the line being edited.
-                                    ASSERT_TRUE(eventually(
-                                        [&] {
-                                            struct termios mode;
-                                            return tcgetattr(terminal, &mode) == 0 && !(mode.c_lflag & ICANON);
-                                        },
-                                        state_limit));
+                                    ASSERT_TRUE(eventually([&] { return terminal_is_raw(terminal); }, state_limit));
                                     ASSERT_EQ(write(terminal, "x", 1), 1);
                                 }},
                     wait_ending{"window_closed", false,
@@ -514,6 +522,96 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](x_server& x, x_server::window w, int) { x.kill_client(w); }},
                     wait_ending{"server_gone", true, [](x_server& x, x_server::window, int) { x.stop(); }}),
     [](const auto& info) { return info.param.name; });
+
+// A program whose answers are typed on a pseudo-terminal, which `terminal` then plays.
+std::unique_ptr<program> start_on_terminal(const char* answers, const std::vector<std::string>& settings,
+                                           const fs::path& dir, int& terminal) {
+    const int input = pseudo_terminal(terminal);
+    if (input < 0 || write(terminal, answers, strlen(answers)) != ssize_t(strlen(answers))) return nullptr;
+    return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, input, dir);
+}
+
+struct terminal_key {
+    const char* name;
+    const char* key;
+    int status;
+    bool written;
+};
+
+class window_terminal_key : public window, public testing::WithParamInterface<terminal_key> {};
+
+// With the answers typed on a terminal, its keys count as the window's while the figure is
+// drawn: Esc there stops the drawing at once, another key is kept for the wait. Either
+// way the terminal is given back as it was.
+TEST_P(window_terminal_key, typed_during_the_drawing_counts_as_the_windows) {
+    int terminal = -1;
+    auto run = start_on_terminal(long_answers, {x.setting(), output_setting(), "SELFSIM_THREADS=1"}, dir, terminal);
+    ASSERT_TRUE(run);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    ASSERT_TRUE(freeze_mid_drawing(*run, w)) << "the growing figure is not shown: " << x.title(w);
+    EXPECT_TRUE(terminal_is_raw(terminal)) << "the terminal is read only once the figure is complete";
+    const char* const key = GetParam().key;
+    const bool typed = write(terminal, key, strlen(key)) == ssize_t(strlen(key));
+    run->thaw();
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(exited_with(run->wait_for_exit(drawing_limit), GetParam().status)) << run->err();
+    EXPECT_EQ(fs::exists(figure("shown.png")), GetParam().written);
+    EXPECT_TRUE(terminal_restored(terminal)) << "the terminal was left raw";
+    close(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, window_terminal_key,
+                         testing::Values(terminal_key{"escape_stops_the_drawing", "\x1b", 1, false},
+                                         // An arrow key's sequence begins with Esc and stops nothing.
+                                         terminal_key{"arrow_kept_for_the_wait", "\x1b[A", 0, true},
+                                         terminal_key{"letter_kept_for_the_wait", "x", 0, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// On a quiet machine both take a few milliseconds; these bound them on a loaded one.
+#ifdef SELFSIM_SANITIZED
+constexpr double timing_slack = 5;
+#else
+constexpr double timing_slack = 1;
+#endif
+constexpr auto progress_shown_within = milliseconds(long(200 * timing_slack));
+constexpr auto stopped_within = milliseconds(long(300 * timing_slack));
+
+class window_deep_figure : public window, public testing::WithParamInterface<bool> {};
+
+// The deepest figure of few lines, a 32767-gon at depth 32767 (32767 lines, 32768 calls
+// each), tells its progress at once and stops at once, for Esc in the window or on the
+// terminal where its answers were typed.
+TEST_P(window_deep_figure, tells_its_progress_and_stops_at_once) {
+    const bool in_window = GetParam();
+    int terminal = -1;
+    auto run = start_on_terminal("32767\n32767\n0\n1.0\n", {x.setting()}, dir, terminal);
+    ASSERT_TRUE(run);
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << run->err();
+    EXPECT_TRUE(eventually([&] { return x.title(w).starts_with("gencurve: линий "); }, progress_shown_within))
+        << x.title(w);
+    ASSERT_TRUE(eventually([&] { return terminal_is_raw(terminal); }, state_limit));
+    program focus({"xdotool", "windowfocus", "--sync", std::to_string(w)}, {x.setting()}, piped(""), dir);
+    ASSERT_TRUE(exited_with(focus.wait_for_exit(state_limit), 0));
+    ASSERT_TRUE(x.title(w).ends_with("%), Esc остановит")) << "drawn before the key: " << x.title(w);
+    const auto pressed = std::chrono::steady_clock::now();
+    if (in_window) {
+        program key({"xdotool", "key", "Escape"}, {x.setting()}, piped(""), dir);
+        ASSERT_TRUE(exited_with(key.wait_for_exit(state_limit), 0));
+    } else {
+        ASSERT_EQ(write(terminal, "\x1b", 1), 1);
+    }
+    const std::optional<int> status = run->wait_for_exit(state_limit);
+    const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_TRUE(exited_with(status, 0)) << run->err();
+    EXPECT_LE(took, stopped_within);
+    EXPECT_TRUE(terminal_restored(terminal)) << "the terminal was left raw";
+    close(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, window_deep_figure, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "escape_in_the_window" : "escape_on_the_terminal"; });
 
 TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
     auto run = start_long({});
