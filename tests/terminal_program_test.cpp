@@ -192,25 +192,11 @@ std::vector<std::string> braille_rows(const framebuffer& figure, int columns, in
     return lines;
 }
 
-// The text's characters (UTF-8), one a column.
-std::vector<std::string> columns_of(const std::string& text) {
-    std::vector<std::string> columns;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((text[i] & 0xc0) != 0x80) columns.emplace_back(1, text[i]);
-        else columns.back() += text[i];
-    return columns;
-}
-
-// ... as capture-pane gives them, without trailing spaces, the status line written over
-// the last row: alone there when the picture leaves the row empty.
+// ... as capture-pane gives them, without trailing spaces: the picture above the last
+// row, which holds the status line alone.
 std::vector<std::string> expected_screen(const framebuffer& figure, int columns, int rows, const std::string& status) {
-    std::vector<std::string> lines = braille_rows(figure, columns, rows);
-    std::vector<std::string> last = columns_of(lines.back()), shown = columns_of(status);
-    if (lines.back().find_first_not_of(' ') == std::string::npos) last.clear();
-    last.resize(std::max(last.size(), shown.size()));
-    std::copy(shown.begin(), shown.end(), last.begin());
-    lines.back().clear();
-    for (const std::string& c : last) lines.back() += c;
+    std::vector<std::string> lines = braille_rows(figure, columns, rows - 1);
+    lines.push_back(status);
     for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
     return lines;
 }
@@ -404,7 +390,7 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
         if (c.factor == 0) {
             EXPECT_EQ(run.output.find("\x1bP", picture), std::string::npos);
             // The picture's rows alone, each at its place: nothing for the screen around it.
-            const dot_grid grid = fit_dots(figure, c.columns, c.rows);
+            const dot_grid grid = fit_dots(figure, c.columns, c.rows - 1);
             for (int r = 0; r < grid.rows; ++r) {
                 std::string row = "\x1b[" + std::to_string(grid.top + r + 1) + ";" + std::to_string(grid.left + 1) + "H";
                 append_row(row, grid, r, cell_glyphs::braille);

@@ -36,19 +36,30 @@ void write_all(const std::string& bytes) {
     }
 }
 
+// How much each field of a status is needed, the least first: dropped in this order.
+enum field_need { bytes_need, time_left_need, time_gone_need, total_need, name_need, lines_need, key_need, share_need };
+
 // The program's name, the lines drawn and their share.
-std::string lines_drawn(const drawing_progress& p) {
-    std::string text = program_invocation_short_name;
-    text += cp866(": линий ").c_str();
-    text += grouped(p.lines_drawn);
+std::vector<line_field> lines_drawn(const drawing_progress& p) {
+    std::vector<line_field> fields = {{program_invocation_short_name + std::string(":"), name_need},
+                                      {cp866(" линий ").c_str() + grouped(p.lines_drawn), lines_need}};
     if (p.lines_total > 0) {
         const int share = int(std::min(99.0, 100 * p.lines_drawn / p.lines_total));
-        text += cp866(" из ").c_str();
-        text += grouped(p.lines_total);
-        text += " (" + std::to_string(share) + "%)";
+        fields.push_back({cp866(" из ").c_str() + grouped(p.lines_total), total_need});
+        fields.push_back({" (" + std::to_string(share) + "%)", share_need});
     }
-    return text;
+    return fields;
 }
+
+// The columns of the terminal on standard error; 0 when not known.
+size_t error_columns() {
+    struct winsize size = {};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+volatile sig_atomic_t resized = 0;
+
+void on_resize(int) { resized = 1; }
 
 }  // namespace
 
@@ -68,15 +79,66 @@ std::string grouped(double n) {
     return out;
 }
 
-std::string drawing_status(const drawing_progress& p) { return lines_drawn(p) + cp866(", Esc остановит").c_str(); }
-
-std::string finished_status() {
-    std::string text = program_invocation_short_name;
-    text += cp866(": фигура готова, любая клавиша завершает программу").c_str();
-    return text;
+std::string fitted_line(const std::vector<line_field>& fields, size_t columns) {
+    std::vector<bool> kept(fields.size(), true);
+    const auto joined = [&] {
+        std::string line;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (kept[i]) line += fields[i].text;
+        return line.substr(std::min(line.find_first_not_of(", "), line.size()));
+    };
+    std::string line = joined();
+    for (size_t left = fields.size(); columns > 0 && line.size() > columns && left > 1; --left) {
+        size_t least = fields.size();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (kept[i] && (least == fields.size() || fields[i].need < fields[least].need)) least = i;
+        kept[least] = false;
+        line = joined();
+    }
+    if (columns == 0 || line.size() <= columns) return line;
+    const size_t space = line.rfind(' ', columns);
+    return space == std::string::npos ? "" : line.substr(0, space);
 }
 
-progress_line::progress_line() : started_ms_(now_ms()) {}
+std::string drawing_status(const drawing_progress& p, size_t columns) {
+    std::vector<line_field> fields = lines_drawn(p);
+    fields.push_back({cp866(", Esc остановит").c_str(), key_need});
+    return fitted_line(fields, columns);
+}
+
+std::string finished_status(size_t columns) {
+    return fitted_line({{program_invocation_short_name + std::string(":"), name_need},
+                        {cp866(" фигура готова").c_str(), lines_need},
+                        {cp866(", любая клавиша завершает программу").c_str(), key_need}},
+                       columns);
+}
+
+std::string progress_text(const drawing_progress& p, double elapsed, int64_t bytes_written, size_t columns) {
+    std::vector<line_field> fields = lines_drawn(p);  // no Esc: no screen to press it in
+    fields.push_back({cp866(", прошло ").c_str() + duration(elapsed), time_gone_need});
+    if (p.lines_total > 0 && p.lines_drawn > 0) {
+        const double left = elapsed * std::max(0.0, p.lines_total - p.lines_drawn) / p.lines_drawn;
+        fields.push_back({left < 0.5 ? std::string(cp866(", осталось меньше секунды").c_str())
+                                     : cp866(", осталось около ").c_str() + duration(left),
+                          time_left_need});
+    }
+    if (bytes_written >= 0)
+        fields.push_back({cp866(", записано ").c_str() + grouped(double(bytes_written)) + cp866(" байт").c_str(),
+                          bytes_need});
+    return fitted_line(fields, columns);
+}
+
+progress_line::progress_line() : started_ms_(now_ms()), columns_(error_columns()) {
+    struct sigaction sa = {};
+    sa.sa_handler = on_resize;
+    sa.sa_flags = SA_RESTART;  // the drawing's writes go on
+    sigaction(SIGWINCH, &sa, &old_resize_);
+}
+
+progress_line::~progress_line() {
+    clear();
+    sigaction(SIGWINCH, &old_resize_, nullptr);
+}
 
 bool progress_line::wanted() { return isatty(STDERR_FILENO); }
 
@@ -84,25 +146,13 @@ void progress_line::update(const drawing_progress& p, int64_t bytes_written) {
     const long now = now_ms();
     if (now - started_ms_ < first_show_ms || now - shown_ms_ < show_every_ms) return;
     shown_ms_ = now;
-    const double elapsed = double(now - started_ms_) / 1000;
-    std::string text = lines_drawn(p);  // no Esc: no screen to press it in
-    text += cp866(", прошло ").c_str();
-    text += duration(elapsed);
-    if (p.lines_total > 0 && p.lines_drawn > 0) {
-        const double left = elapsed * std::max(0.0, p.lines_total - p.lines_drawn) / p.lines_drawn;
-        if (left < 0.5)
-            text += cp866(", осталось меньше секунды").c_str();
-        else
-            text += cp866(", осталось около ").c_str() + duration(left);
+    if (resized) {
+        resized = 0;
+        columns_ = error_columns();
     }
-    if (bytes_written >= 0) {
-        text += cp866(", записано ").c_str();
-        text += grouped(double(bytes_written));
-        text += cp866(" байт").c_str();
-    }
-    struct winsize size = {};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && text.size() >= size.ws_col)
-        text.resize(size.ws_col - 1u);  // one byte a column in code page 866; a wrapped line is not rewritten
+    // One column short of the row's end: a line that wraps is not rewritten in place.
+    const std::string text = progress_text(p, double(now - started_ms_) / 1000, bytes_written,
+                                           columns_ == 0 ? 0 : std::max<size_t>(columns_ - 1, 1));
     // Carriage return, the line, and the rest of the row erased.
     std::string line = "\r";
     line += terminal_text(text.c_str());

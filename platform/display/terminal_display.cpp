@@ -159,15 +159,14 @@ public:
         if (!continued && (now - opened_ms_ < first_refresh_ms || now - shown_ms_ < refresh_gap_ms_)) return true;
         // A terminal that takes nothing now (Ctrl-S) costs the drawing no wait.
         if (cut_ && !terminal_takes_output()) return true;
-        show(fb, drawing_status(progress));
+        show(fb, &progress);
         shown_ms_ = now_ms();
         refresh_gap_ms_ = std::max(refresh_every_ms, refresh_gap_per_show * (shown_ms_ - now));
         return true;
     }
 
     int wait_key(const framebuffer& fb) override {
-        const std::string status = finished_status();
-        show(fb, status);
+        show(fb, nullptr);
         if (!typed_.empty()) return static_cast<unsigned char>(typed_[0]);
         sigset_t waiting = old_mask_;
         sigdelset(&waiting, SIGWINCH);
@@ -178,11 +177,11 @@ public:
             if (ready < 0 && errno != EINTR) return 0;
             if (ready < 0 && (resized || continued)) {
                 resized = 0;
-                show(fb, status);
+                show(fb, nullptr);
             }
             if (ready > 0 && p[0].revents) break;
             if (ready > 0 && p[1].revents) {
-                if (p[1].revents & POLLOUT) show(fb, status);
+                if (p[1].revents & POLLOUT) show(fb, nullptr);
                 else cut_ = false;  // the terminal is gone: nothing more to show it
             }
         }
@@ -191,8 +190,9 @@ public:
     }
 
 private:
-    // The whole screen in one buffer and one write, the status on its last row.
-    void show(const framebuffer& fb, const std::string& status) {
+    // The whole screen in one buffer and one write, the status on its last row: how far
+    // the drawing is, or with no progress that the figure is complete.
+    void show(const framebuffer& fb, const drawing_progress* progress) {
         struct winsize size = {};
         ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
         if (size.ws_col == 0 || size.ws_row == 0) size.ws_col = 80, size.ws_row = 24;
@@ -203,23 +203,20 @@ private:
         continued = 0;
         shown_size_ = size;
         if (!(reply_.sixel && append_sixel_screen(fb, size))) append_braille_screen(fb, size);
-        append_status(status, size);
+        // One column short of the row's end, so that the terminal never scrolls.
+        const size_t columns = size.ws_col > 1 ? size.ws_col - 1u : 1;
+        append_status(progress ? drawing_status(*progress, columns) : finished_status(columns), size);
         cut_ = !write_to_terminal(out_);
         // What the terminal shows of a picture cut short is cleared before the next one.
         if (cut_) shown_size_ = {};
     }
 
-    // Over the last row, which the picture leaves free where it can; one column short of
-    // the row's end, so that the terminal never scrolls.
-    void append_status(std::string status, const struct winsize& size) {
-        if (size.ws_col < 2) return;
-        if (status.size() >= size.ws_col) status.resize(size.ws_col - 1u);  // one byte a column in code page 866
+    // On the last row, which the picture leaves free, cleared first; none on a screen of one row.
+    void append_status(const std::string& status, const struct winsize& size) {
+        if (size.ws_row < 2) return;
         append_cursor_to(out_, size.ws_row - 1, 0);
+        out_ += "\x1b[2K";
         out_ += terminal_text(status.c_str());
-        if (last_row_free_)
-            out_ += "\x1b[K";
-        else if (status.size() < size_t(picture_left_))  // the cells left of the picture, which it does not write
-            out_ += "\x1b[" + std::to_string(picture_left_ - int(status.size())) + 'X';
     }
 
     // false when the terminal's size in pixels is not known.
@@ -236,21 +233,16 @@ private:
         append_cursor_to(out_, (height - cell_height - picture_height) / 2 / cell_height,
                          (width - picture_width) / 2 / cell_width);
         append_sixel(out_, fb, factor);
-        last_row_free_ = true;
         return true;
     }
 
+    // Above the status row.
     void append_braille_screen(const framebuffer& fb, const struct winsize& size) {
-        const dot_grid grid = fit_dots(fb, size.ws_col, size.ws_row);
+        const dot_grid grid = fit_dots(fb, size.ws_col, std::max(1, size.ws_row - 1));
         for (int row = 0; row < grid.rows; ++row) {
             append_cursor_to(out_, grid.top + row, grid.left);
             append_row(out_, grid, row, glyphs_);
         }
-        picture_left_ = grid.left;
-        last_row_free_ = true;
-        if (grid.top + grid.rows < size.ws_row) return;
-        for (int column = 0; column < grid.columns && last_row_free_; ++column)
-            last_row_free_ = grid.at(column, grid.rows - 1) == 0;
     }
 
     const int input_;
@@ -262,8 +254,6 @@ private:
     struct sigaction old_suspend_ = {};
     terminal_reply reply_;
     std::string typed_;  // keys typed before the wait for one, oldest first
-    bool last_row_free_ = true;  // of the picture last shown
-    int picture_left_ = 0;  // its first column, where it is in braille
     long keys_checked_ms_ = 0;
     const long opened_ms_;
     long shown_ms_ = 0;
