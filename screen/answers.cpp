@@ -24,6 +24,12 @@ constexpr auto not_a_real = cp866("Ошибка: нужно конечное д�
 constexpr auto endless_line = cp866("\nВвод не похож на ответы: строка длиннее 16777216 знаков.\n");
 constexpr auto too_large = cp866("Ошибка: слишком большое число; наибольшее по модулю около 3.4e38.\n");
 
+// Where reading stands in the input: inside a line, which the terminal echoed whole when
+// it was typed; and whether no line has begun since the last question was written, so
+// that its answer, if read there, was typed ahead, its echo before the question.
+bool mid_line = false;
+bool typed_ahead = false;
+
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 [[noreturn]] void end_of_input() {
@@ -40,6 +46,7 @@ int skip(which skipped) {
     while ((c = std::getc(answer_input)) != EOF && skipped(c))
         if (c == '\n') {
             in_line = 0;
+            mid_line = typed_ahead = false;
         } else if (++in_line > longest_line) {
             console_print(stderr, endless_line.c_str());
             std::exit(1);
@@ -52,6 +59,7 @@ int skip(which skipped) {
 bool next_word(std::string& word) {
     int c = skip(is_space);
     if (c == EOF) return false;
+    mid_line = true;
     word.clear();
     for (; c != EOF && !is_space(c) && word.size() <= longest_word; c = std::getc(answer_input)) word += char(c);
     if (c != EOF) std::ungetc(c, answer_input);  // the line break stays, for refuse_answer
@@ -143,31 +151,45 @@ answer read_point(float& x, float& y) {
     return answer::accepted;
 }
 
+// The question, then what the user typed for it, typed ahead or not.
+void ask(const char* question) {
+    console_print(answer_output, question);
+    typed_ahead = mid_line;
+}
+
+void answered() {
+    if (answer_input == stdin) note_answer_typed_ahead(typed_ahead);
+}
+
 int16_t ask_integer(const char* question, int16_t least, int16_t most) {
     int16_t value;
     answer a;
-    do console_print(answer_output, question);
+    do ask(question);
     while ((a = read_integer(least, most, value)) == answer::refused);
     if (a == answer::ended) end_of_input();
+    answered();
     return value;
 }
 
 float ask_real(const char* question) {
     float value;
     answer a;
-    do console_print(answer_output, question);
+    do ask(question);
     while ((a = read_real(value)) == answer::refused);
     if (a == answer::ended) end_of_input();
+    answered();
     return value;
 }
 
 void ask_point(const char* retry, float& x, float& y) {
     answer a;
-    while ((a = read_point(x, y)) == answer::refused) console_print(answer_output, retry);
+    while ((a = read_point(x, y)) == answer::refused) ask(retry);
     if (a == answer::ended) end_of_input();
+    answered();
 }
 
 void refuse_answer(const char* complaint) {
     console_print(answer_output, complaint);
     skip([](int c) { return c != '\n'; });  // the line break too
+    mid_line = false;
 }

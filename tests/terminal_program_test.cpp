@@ -439,6 +439,38 @@ terminal_run run_with_terminal(const std::string& program, const std::vector<std
     return run;
 }
 
+// The answers typed ahead on one line were echoed before the last question, whose line
+// the program then ends itself, so that the shell's prompt starts on a line of its own;
+// answers typed each after its question end their lines by their echo alone.
+TEST(terminal_dialogue, the_last_question_s_line_is_ended_however_the_answers_were_typed) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;  // each typed once the screen shows the question before it
+        const char* screen;
+    } cases[] = {
+        {"typed_ahead_on_one_line", {"5 0,4"},
+         "Введите глубину рекурсии (например, 5): 5 0,4|\nКоэффициент уменьшения (например, 0.4):|\nexit status 0|"},
+        {"each_after_its_question", {"5", "0,4"},
+         "Введите глубину рекурсии (например, 5): 5|\nКоэффициент уменьшения (например, 0.4): 0,4|\nexit status 0|"},
+    };
+    const char* const questions[] = {"Введите глубину рекурсии", "Коэффициент уменьшения"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tmux_pane pane(tmux_pane::for_a_shell{}, 100, 30);
+        ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }));
+        pane.type_line("SELFSIM_DRIVER=none SELFSIM_OUTPUT=" + scratch_folder() + "/figure.png " +
+                       program_path("sqcurve") + "; echo \"exit status $?\"");
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find(questions[i]) != std::string::npos; }))
+                << joined(pane.screen());
+            pane.type_line(c.lines[i]);
+        }
+        ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
+            << joined(pane.screen());
+        EXPECT_NE(joined(pane.screen()).find(c.screen), std::string::npos) << joined(pane.screen());
+    }
+}
+
 // A terminal that takes no escape sequences (TERM=dumb, or no TERM) is no screen: it gets
 // none, a file is drawn without a key wait, and SELFSIM_DRIVER=terminal fails the start.
 TEST(terminal_screen, a_dumb_or_unnamed_terminal_is_no_screen) {

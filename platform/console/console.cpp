@@ -15,6 +15,7 @@ namespace {
 
 // The last byte the dialogue wrote on standard output, '\n' before any.
 char last_written = '\n';
+bool answer_typed_ahead = false;
 
 }  // namespace
 
@@ -45,6 +46,8 @@ void console_print(FILE* stream, const char* text) {
     end_program(1);
 }
 
+void note_answer_typed_ahead(bool typed_ahead) { answer_typed_ahead = typed_ahead; }
+
 void end_dialogue_line() {
-    if (last_written != '\n' && !isatty(STDIN_FILENO)) console_print(stdout, "\n");
+    if (last_written != '\n' && (answer_typed_ahead || !isatty(STDIN_FILENO))) console_print(stdout, "\n");
 }

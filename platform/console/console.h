@@ -16,7 +16,11 @@ void clear_text_screen();
 // Writes the text to the stream and flushes it. When standard output cannot take it
 // (closed, a broken pipe, a full device) the program ends with a message and status 1.
 void console_print(FILE* stream, const char* text);
-// Ends the dialogue's last line, before the drawing, when the answers were not echoed
-// (standard input is no terminal) and the dialogue's output does not end with a line
-// break, so that later output does not glue onto the last prompt.
+// Whether the last answer read from standard input was typed ahead: read from a line that
+// the terminal had echoed whole before the last question was written.
+void note_answer_typed_ahead(bool typed_ahead);
+// Ends the dialogue's last line, before the drawing, when the dialogue's output does not
+// end with a line break and the last answer's echo did not end it: the answers were not
+// echoed (standard input is no terminal) or the last one was typed ahead. So later output,
+// and the shell's prompt, do not glue onto the last question.
 void end_dialogue_line();
