@@ -472,10 +472,11 @@ TEST(terminal_dialogue, the_last_question_s_line_is_ended_however_the_answers_we
 }
 
 // A terminal that takes no escape sequences (TERM=dumb, or no TERM) is no screen: it gets
-// none, a file is drawn without a key wait, and SELFSIM_DRIVER=terminal fails the start.
+// none, a file is drawn without a key wait, and SELFSIM_DRIVER=terminal fails the start,
+// as detection does where no file is asked for, either naming the variable.
 TEST(terminal_screen, a_dumb_or_unnamed_terminal_is_no_screen) {
     const struct { const char* term; const char* reason; } cases[] = {
-        {"TERM=dumb", "TERM=dumb: терминал не понимает управляющих последовательностей"},
+        {"TERM=dumb", "терминал без управляющих последовательностей (TERM=dumb)"},
         {"TERM", "TERM не задана: неизвестно, что умеет терминал"},
     };
     for (const auto& [term, reason] : cases) {
@@ -492,7 +493,27 @@ TEST(terminal_screen, a_dumb_or_unnamed_terminal_is_no_screen) {
         EXPECT_NE(asked.output.find(told), std::string::npos) << asked.output;
         EXPECT_EQ(asked.output.find("Введите глубину"), std::string::npos) << asked.output;
         EXPECT_EQ(asked.output.find('\x1b'), std::string::npos) << asked.output;
+        const terminal_run detected = run_with_terminal("triangle", {term}, "5\n");
+        EXPECT_EQ(detected.status, 1);
+        EXPECT_NE(detected.output.find("Графика не инициализирована!\r\n" + std::string(reason) +
+                                       ", а дисплея нет: задайте в SELFSIM_OUTPUT файл .png или .svg\r\n"),
+                  std::string::npos)
+            << detected.output;
     }
+}
+
+// The Linux text console's fonts have no braille: the picture is drawn in ASCII there, as
+// on a terminal that is not written UTF-8.
+TEST(terminal_screen, the_linux_console_gets_an_ascii_picture) {
+    const terminal_run run = run_with_terminal("gencurve", {"TERM=linux"}, typed(gencurve) + "q");
+    EXPECT_EQ(run.status, 0);
+    const dot_grid grid = fit_dots(figure_of(gencurve), 100, 29);
+    for (int r = 0; r < grid.rows; ++r) {
+        std::string row = "\x1b[" + std::to_string(grid.top + r + 1) + ";" + std::to_string(grid.left + 1) + "H";
+        append_row(row, grid, r, cell_glyphs::ascii);
+        EXPECT_NE(run.output.find(row), std::string::npos) << "row " << r;
+    }
+    EXPECT_FALSE(shows_braille({run.output})) << "braille on the Linux console";
 }
 
 // A key typed with the answers, so before the terminal is queried, is kept for the wait.

@@ -24,6 +24,11 @@ bool terminal_takes_escapes() {
     return term && *term && std::strcmp(term, "dumb") != 0;
 }
 
+bool terminal_has_braille() {
+    const char* term = std::getenv("TERM");
+    return terminal_is_utf8() && !(term && std::strcmp(term, "linux") == 0);
+}
+
 void clear_text_screen() {
     if (!isatty(STDOUT_FILENO) || !terminal_takes_escapes()) return;
     std::fputs("\x1b[H\x1b[2J", stdout);

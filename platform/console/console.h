@@ -9,6 +9,9 @@
 
 // Whether the terminal takes escape sequences: TERM is set and is not "dumb".
 bool terminal_takes_escapes();
+// Whether the terminal shows braille: it is written UTF-8, and is not the Linux text
+// console (TERM=linux), whose fonts have none.
+bool terminal_has_braille();
 // Clears the terminal and homes the cursor when standard output is one that takes escape
 // sequences; else nothing.
 // The programs' clrscr() does this after the graphics' checks (platform/graphics.h).

@@ -1,4 +1,8 @@
 #include "platform/display/display.h"
+
+#include <unistd.h>
+
+#include <string>
 #include "platform/display/terminal_display.h"
 #include "platform/display/window.h"
 
@@ -31,9 +35,10 @@ refusal no_screen_reason(const platform_settings& settings) {
         return terminal_text(cp866("SELFSIM_DRIVER=none ничего не показывает, а SELFSIM_OUTPUT не задана: задайте в "
                                    "ней файл .png или .svg")
                                  .c_str());
-    return terminal_text(
-        cp866("нет ни дисплея, ни терминала, на которых рисовать: задайте в SELFSIM_OUTPUT файл .png или .svg")
-            .c_str());
+    const std::string advice = terminal_text(cp866(": задайте в SELFSIM_OUTPUT файл .png или .svg").c_str());
+    // A terminal that takes no escape sequences is named, with why it is no screen.
+    if (isatty(STDOUT_FILENO)) return terminal_refusal() + terminal_text(cp866(", а дисплея нет").c_str()) + advice;
+    return terminal_text(cp866("нет ни дисплея, ни терминала, на которых рисовать").c_str()) + advice;
 }
 
 refusal open_display(const platform_settings& settings, const framebuffer& fb, std::unique_ptr<display>& shown) {

@@ -118,7 +118,7 @@ public:
     terminal_display(int input, bool own_input)
         : input_(input),
           own_input_(own_input),
-          glyphs_(terminal_is_utf8() ? cell_glyphs::braille : cell_glyphs::ascii),
+          glyphs_(terminal_has_braille() ? cell_glyphs::braille : cell_glyphs::ascii),
           opened_ms_(now_ms()) {
         raw_.emplace(input_);  // before the queries, so that the answers are not echoed
         sigset_t winch;
@@ -269,7 +269,7 @@ refusal terminal_refusal() {
     if (!isatty(STDOUT_FILENO)) return terminal_text(cp866("стандартный вывод не терминал").c_str());
     if (terminal_takes_escapes()) return "";
     if (const char* term = std::getenv("TERM"); term && *term)
-        return terminal_text(cp866("TERM=dumb: терминал не понимает управляющих последовательностей").c_str());
+        return terminal_text(cp866("терминал без управляющих последовательностей (TERM=dumb)").c_str());
     return terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
 }
 
