@@ -13,7 +13,7 @@ struct drawing_progress {
 };
 
 // Where the framebuffer is shown: a window or the terminal. The graphics core owns the
-// framebuffer; it calls figure_grew() every few thousand lines while the figure is drawn,
+// framebuffer; it calls figure_grew() about every millisecond while the figure is drawn,
 // wait_key() once when it is complete, and destroys the display when graphics closes.
 class display {
 public:
