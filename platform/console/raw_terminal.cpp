@@ -1,5 +1,6 @@
 #include "platform/console/raw_terminal.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +33,16 @@ raw_terminal::~raw_terminal() {
     pop_undo(restore_mode);
 }
 
-void raw_terminal::pause() { restore_mode(); }
-
-void raw_terminal::resume() { tcsetattr(raw_fd, TCSANOW, &raw_mode); }
+void raw_terminal::stop_program() {
+    restore_mode();
+    struct sigaction suspend = {}, ours;
+    suspend.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &suspend, &ours);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    sigaction(SIGTSTP, &ours, nullptr);
+    tcsetattr(raw_fd, TCSANOW, &raw_mode);
+}

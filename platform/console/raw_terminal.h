@@ -10,10 +10,10 @@ public:
     raw_terminal(const raw_terminal&) = delete;
     raw_terminal& operator=(const raw_terminal&) = delete;
     bool active() const { return active_; }
-    // For a stop (Ctrl-Z) while one is active, async-signal-safe: the mode as found, then
+    // For Ctrl-Z while one is active, in a SIGTSTP handler (async-signal-safe): the mode
+    // as found, the program stopped as by the signal's default, and once continued (fg)
     // raw again.
-    static void pause();
-    static void resume();
+    static void stop_program();
 
 private:
     bool active_ = false;

@@ -53,17 +53,7 @@ volatile sig_atomic_t continued = 0;
 void on_suspend(int) {
     const int saved_errno = errno;
     leave_alternate_screen();
-    raw_terminal::pause();
-    struct sigaction suspend = {}, ours;
-    suspend.sa_handler = SIG_DFL;
-    sigaction(SIGTSTP, &suspend, &ours);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    raise(SIGTSTP);  // stopped here until SIGCONT
-    sigaction(SIGTSTP, &ours, nullptr);
-    raw_terminal::resume();
+    raw_terminal::stop_program();
     write_to_terminal(enter_screen);
     continued = 1;
     errno = saved_errno;

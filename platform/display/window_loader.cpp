@@ -1,7 +1,9 @@
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -66,14 +68,29 @@ refusal taken(int outcome, const window_refusal& reason) {
 // Keys typed on the terminal during the drawing are looked for this often: Esc stops it.
 constexpr long key_check_ms = 20;
 
+// Ctrl-Z on the terminal: the shell gets it back as it was, and after fg it is raw again.
+void on_suspend(int) {
+    const int saved_errno = errno;
+    raw_terminal::stop_program();
+    errno = saved_errno;
+}
+
 // The part's window as a display. The title's text, the pixels' copy and the terminal's
 // keys are the program's own. Where the answers came from a terminal, its keys count as
 // the window's: it is raw from the window's opening to its end, so that Esc typed there
 // stops the drawing, and a key typed during it is kept for the wait.
 class part_window : public display {
 public:
-    part_window(const window_part_calls& part, window_part* window) : part_(part), window_(window) {}
-    ~part_window() override { part_.close(window_); }
+    part_window(const window_part_calls& part, window_part* window) : part_(part), window_(window) {
+        if (!raw_.active()) return;
+        struct sigaction suspend = {};
+        suspend.sa_handler = on_suspend;
+        sigaction(SIGTSTP, &suspend, &old_suspend_);
+    }
+    ~part_window() override {
+        part_.close(window_);
+        if (raw_.active()) sigaction(SIGTSTP, &old_suspend_, nullptr);
+    }
     part_window(const part_window&) = delete;
     part_window& operator=(const part_window&) = delete;
 
@@ -107,6 +124,7 @@ private:
     const window_part_calls& part_;
     window_part* const window_;
     const raw_terminal raw_;
+    struct sigaction old_suspend_ = {};
     std::string typed_;  // on the terminal during the drawing, oldest first
     long keys_checked_ms_ = 0;
 };
