@@ -54,4 +54,11 @@ TEST(status_lines, without_a_width_keep_every_field) {
     EXPECT_EQ(utf8(drawing_status({5, 0})), "platform_tests: линий 5, Esc остановит");
 }
 
+// With the figure's size unknown the lines drawn are the most needed field; cut short, the
+// number goes whole.
+TEST(status_lines, never_cut_a_number_inside_its_groups) {
+    EXPECT_EQ(utf8(progress_text({12345678, 0}, 3, -1, 15)), "линий");
+    EXPECT_EQ(utf8(progress_text({12345678, 0}, 3, -1, 16)), "линий 12 345 678");
+}
+
 }  // namespace

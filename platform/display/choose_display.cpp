@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+
 #include "platform/display/terminal_display.h"
 #include "platform/display/window.h"
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
@@ -36,6 +37,12 @@ void write_all(const std::string& bytes) {
     }
 }
 
+// A field of a line, with the separator before it.
+struct line_field {
+    std::string text;
+    int need;
+};
+
 // How much each field of a status is needed, the least first: dropped in this order.
 enum field_need { bytes_need, time_left_need, time_gone_need, total_need, name_need, lines_need, key_need, share_need };
 
@@ -55,6 +62,31 @@ std::vector<line_field> lines_drawn(const drawing_progress& p) {
 size_t error_columns() {
     struct winsize size = {};
     return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// The fields that fit in `columns`; the separator before the first one kept goes too.
+std::string fitted_line(const std::vector<line_field>& fields, size_t columns) {
+    std::vector<bool> kept(fields.size(), true);
+    const auto joined = [&] {
+        std::string line;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (kept[i]) line += fields[i].text;
+        return line.substr(std::min(line.find_first_not_of(", "), line.size()));
+    };
+    std::string line = joined();
+    for (size_t left = fields.size(); columns > 0 && line.size() > columns && left > 1; --left) {
+        size_t least = fields.size();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (kept[i] && (least == fields.size() || fields[i].need < fields[least].need)) least = i;
+        kept[least] = false;
+        line = joined();
+    }
+    if (columns == 0 || line.size() <= columns) return line;
+    // After a whole word: at a space that is not inside a number's groups of digits.
+    const auto digit = [&](size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    for (size_t end = columns; end > 0; --end)
+        if (line[end] == ' ' && !(digit(end - 1) && digit(end + 1))) return line.substr(0, end);
+    return "";
 }
 
 volatile sig_atomic_t resized = 0;
@@ -77,27 +109,6 @@ std::string grouped(double n) {
         out += digits[i];
     }
     return out;
-}
-
-std::string fitted_line(const std::vector<line_field>& fields, size_t columns) {
-    std::vector<bool> kept(fields.size(), true);
-    const auto joined = [&] {
-        std::string line;
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (kept[i]) line += fields[i].text;
-        return line.substr(std::min(line.find_first_not_of(", "), line.size()));
-    };
-    std::string line = joined();
-    for (size_t left = fields.size(); columns > 0 && line.size() > columns && left > 1; --left) {
-        size_t least = fields.size();
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (kept[i] && (least == fields.size() || fields[i].need < fields[least].need)) least = i;
-        kept[least] = false;
-        line = joined();
-    }
-    if (columns == 0 || line.size() <= columns) return line;
-    const size_t space = line.rfind(' ', columns);
-    return space == std::string::npos ? "" : line.substr(0, space);
 }
 
 std::string drawing_status(const drawing_progress& p, size_t columns) {

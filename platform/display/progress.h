@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/display/display.h"
 
@@ -12,26 +11,20 @@
 // are timed by.
 long now_ms();
 
-// A line of fields in code page 866, one column a byte, each field with its separator
-// before it: where they are too many for `columns` (0: no limit), those of least need are
-// dropped whole until the rest fit, and what is left of the separator before the first
-// one kept; the last field left is cut after its last whole word that fits.
-struct line_field {
-    std::string text;
-    int need;
-};
-std::string fitted_line(const std::vector<line_field>& fields, size_t columns);
+// The lines below are in code page 866, one column a byte, and fitted to `columns` (0: no
+// limit): where a line is longer, its fields are dropped whole, the least needed first,
+// and the last one left is cut after a whole word; nothing is cut inside a word or number.
 
-// A drawing's state in words, fitted to `columns` as above, for the window's title and the
-// terminal's status line: the program's name, the lines drawn and their share of the figure.
+// A drawing's state in words, for the window's title and the terminal's status line: the
+// program's name, the lines drawn and their share of the figure, and that Esc stops it.
 std::string drawing_status(const drawing_progress& progress, size_t columns = 0);
 // That the figure is complete and a key ends the program.
 std::string finished_status(size_t columns = 0);
 // The whole number with its digits in groups of three: "1 000 000 000".
 std::string grouped(double n);
 
-// The progress line's text after `seconds` of the drawing, fitted to `columns`; with the
-// bytes written when bytes_written >= 0.
+// The progress line's text after `seconds` of the drawing, with the bytes written when
+// bytes_written >= 0: the bytes given up first, then the time left.
 std::string progress_text(const drawing_progress& progress, double seconds, int64_t bytes_written, size_t columns);
 
 // A drawing's progress on standard error, for a terminal there when no screen shows the
