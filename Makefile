@@ -5,9 +5,10 @@ SANITIZED := build-asan
 PORTABLE := build-portable
 CROSS := build-arm64
 THREAD_SANITIZED := build-tsan
+WEB := build-web
 JOBS := $(shell nproc)
 
-.PHONY: build run test test-cross cross bench clean
+.PHONY: build run test test-cross test-web cross web serve bench clean
 
 build:
 	scripts/bootstrap build
@@ -55,6 +56,7 @@ test:
 	cmake --build $(PORTABLE) -j $(JOBS)
 	ctest --test-dir $(PORTABLE) --output-on-failure -j $(JOBS) -E '^(readme_commands|install|package)$$'
 	$(MAKE) test-cross
+	$(MAKE) test-web
 
 # The programs built for arm64, a CPU without the x87, run under user-mode emulation: the
 # README's figures, edge cases and 50 random figures as SVG, byte for byte as on x86-64;
@@ -63,6 +65,26 @@ test-cross: build
 	$(MAKE) package ARCH=arm64
 	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
 	lintian --fail-on error $(CROSS)/selfsim_*_arm64.deb
+
+# The programs built for the browser, with the arithmetic without the x87, as one page:
+# $(WEB)/index.html, to open from the file system or from make serve.
+WEB_OPTIONS :=
+web: export NODE_PATH = /usr/share/nodejs
+web:
+	scripts/bootstrap web
+	emcmake cmake -S . -B $(WEB) -DSELFSIM_NO_X87=ON $(WEB_OPTIONS)
+	cmake --build $(WEB) -j $(JOBS)
+
+# The page on this machine alone.
+PORT := 8000
+serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(PORT)
+
+# The browser build under node: the README's figures, edge cases and 50 random figures as
+# SVG, byte for byte as the first build's.
+test-web: build
+	$(MAKE) web WEB_OPTIONS=-DSELFSIM_WERROR=ON
+	tests/same_figures.sh . $(BUILD)/bin $(WEB)/bin 50 node tests/web/run_in_node.js
 
 cross:
 	scripts/bootstrap cross
@@ -77,4 +99,4 @@ bench:
 	$(BENCH_BUILD)/bench/selfsim_bench
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(THREAD_SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS)
+	rm -rf $(BUILD) $(SANITIZED) $(THREAD_SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS) $(WEB)

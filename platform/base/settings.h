@@ -3,7 +3,8 @@
 
 #include "platform/base/refusal.h"
 
-// The platform's whole configuration, read from the environment in one place:
+// The platform's whole configuration, read in one place: from the environment
+// (environment_settings.cpp), in the browser build from the page (platform/web):
 //   SELFSIM_OUTPUT  a .png or .svg file written once the figure is complete
 //   SELFSIM_SIZE    WxH, the screen's size in pixels (default 640x480)
 //   SELFSIM_DRIVER  window, terminal or none (unset: detected)

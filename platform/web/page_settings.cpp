@@ -1,0 +1,36 @@
+#include <emscripten.h>
+
+#include "platform/base/settings.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
+
+namespace {
+
+// The page's setting of that name as text, empty when it gives none (page_library.js).
+EM_JS(void, page_setting, (const char* name, char* value, int size), {
+    stringToUTF8(String(Module.page.settings[UTF8ToString(name)] || ""), value, size);
+});
+
+std::string setting(const char* name) {
+    char value[4096];
+    page_setting(name, value, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+// The page gives the screen's size as a user chose it, whether its canvas shows the figure,
+// and the file of the SVG it asks for in the module's own file system; a PNG the page makes
+// from the canvas itself. The figure is drawn on one thread.
+platform_settings read_settings() {
+    platform_settings s;
+    const std::string size = setting("size");
+    if (!parse_size(size.c_str(), s.width, s.height))
+        s.error = terminal_text(cp866("размер экрана ").c_str()) + size +
+                  terminal_text(cp866(": нужно ШИРИНАxВЫСОТА, каждая от 2 до 32767, например 1920x1080").c_str());
+    s.output_path = setting("output");
+    if (!s.output_path.empty()) s.format = output_format::svg;
+    s.driver = setting("screen").empty() ? driver_choice::none : driver_choice::detect;
+    s.threads = 1;
+    return s;
+}
