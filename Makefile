@@ -81,10 +81,12 @@ serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(PORT)
 
 # The browser build under node: the README's figures, edge cases and 50 random figures as
-# SVG, byte for byte as the first build's.
+# SVG, byte for byte as the first build's; then its page in a headless Chromium, used as a
+# person would, its pixels and files the first build's, a screenshot left in $(WEB)/page.png.
 test-web: build
 	$(MAKE) web WEB_OPTIONS=-DSELFSIM_WERROR=ON
 	tests/same_figures.sh . $(BUILD)/bin $(WEB)/bin 50 node tests/web/run_in_node.js
+	/usr/bin/python3 tests/web/page_test.py $(WEB)/index.html $(BUILD)/bin . $(WEB)
 
 cross:
 	scripts/bootstrap cross

@@ -16,7 +16,8 @@ EM_JS(int, page_key, (), { return Module.page.key(); });
 
 constexpr int esc = 27;
 // The growing figure is shown this often; between, the drawing keeps the browser's thread.
-constexpr long show_every_ms = 40;
+// Timed by the browser's own clock: the C library here has no coarse clock.
+constexpr double show_every_ms = 40;
 // A key is looked for this often once the figure is complete.
 constexpr unsigned key_wait_ms = 20;
 
@@ -25,12 +26,12 @@ public:
     explicit canvas_display(const framebuffer& fb) { show(fb, drawing_status({0, 0})); }
 
     bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
-        if (now_ms() - shown_ms_ < show_every_ms) return true;
+        if (emscripten_get_now() - shown_ms_ < show_every_ms) return true;
         show(fb, drawing_status(progress));
         emscripten_sleep(0);  // the browser paints the canvas and takes the keys
         for (int key; (key = page_key()) >= 0;)
             if (key == esc) return false;
-        shown_ms_ = now_ms();
+        shown_ms_ = emscripten_get_now();
         return true;
     }
 
@@ -46,10 +47,10 @@ public:
 private:
     void show(const framebuffer& fb, const std::string& status) {
         page_show(fb.pixels.data(), fb.width, fb.height, terminal_text(status.c_str()).c_str());
-        shown_ms_ = now_ms();
+        shown_ms_ = emscripten_get_now();
     }
 
-    long shown_ms_ = 0;
+    double shown_ms_ = 0;
 };
 
 }  // namespace
