@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,6 +25,16 @@ int __sched_cpucount(size_t, const cpu_set_t*) { return 1; }
 int pthread_setaffinity_np(pthread_t, size_t, const cpu_set_t*) { return ENOSYS; }
 
 int pthread_attr_setaffinity_np(pthread_attr_t*, size_t, const cpu_set_t*) { return ENOSYS; }
+
+// Its getrlimit knows no limit of the stack, which is the browser's engine's: about a
+// megabyte, where the deepest recursion was seen to overflow at between 3000 and 3500 levels
+// (gencurve with no points). Told as 2 MiB, the stack of 2048 levels (screen/drawing_threads.cpp),
+// so that a deeper figure is refused with its cause rather than overflow.
+int getrlimit(int resource, struct rlimit* limit) {
+    constexpr rlim_t stack_bytes = rlim_t(2) << 20;
+    limit->rlim_cur = limit->rlim_max = resource == RLIMIT_STACK ? stack_bytes : RLIM_INFINITY;
+    return 0;
+}
 }
 
 namespace {

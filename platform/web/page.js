@@ -80,19 +80,22 @@ function start(name) {
     onExit(code) {
       if (!r.over) ended(r, `\n[${name}: статус ${code}; Enter начинает заново]\n`);
     },
-    quit(code, thrown) { throw thrown; },
-    onAbort(what) {
-      if (!r.over) ended(r, `\n[${name} остановлена: ${what}; Enter начинает заново]\n`);
+    // A fault of the run (the browser's stack overflowed, its memory ran out) ends it too.
+    quit(code, thrown) {
+      if (!r.over && !(thrown && thrown.name === 'ExitStatus'))
+        ended(r, `\n[${name} остановлена: ${thrown}; Enter начинает заново]\n`);
+      throw thrown;
     },
   });
 }
 
-// What `deliver` does after it has woken the program: its end is thrown to here.
-function quietly(action) {
+// What `deliver` does after it has woken the program: its end, or a fault, is thrown to here.
+function quietly(r, action) {
   try {
     action();
   } catch (e) {
-    if (!(e && e.name === 'ExitStatus')) throw e;
+    if (e && e.name === 'ExitStatus') return;
+    if (!r.over) ended(r, `\n[${r.name} остановлена: ${e}; Enter начинает заново]\n`);
   }
 }
 
@@ -101,7 +104,7 @@ function type(bytes) {
   if (r.deliver) {
     const deliver = r.deliver;
     r.deliver = null;
-    quietly(() => deliver(bytes));
+    quietly(r, () => deliver(bytes));
   } else {
     r.typed.push(bytes);
   }
