@@ -9,10 +9,12 @@ namespace {
 
 // The page's canvas (page_library.js): the pixels shown with a line of status, and the keys
 // pressed since last asked, one at a time, -1 when there are none.
+// clang-format off
 EM_JS(void, page_show, (const uint8_t* pixels, int width, int height, const char* status), {
     Module.page.show(HEAPU8.subarray(pixels, pixels + width * height), width, height, UTF8ToString(status));
 });
 EM_JS(int, page_key, (), { return Module.page.key(); });
+// clang-format on
 
 constexpr int esc = 27;
 // The growing figure is shown this often; between, the drawing keeps the browser's thread.
@@ -56,9 +58,8 @@ private:
 }  // namespace
 
 refusal screen_refusal(const platform_settings& settings) {
-    return settings.driver == driver_choice::none && settings.format == output_format::none
-               ? no_screen_reason(settings)
-               : "";
+    return settings.driver == driver_choice::none && settings.format == output_format::none ? no_screen_reason(settings)
+                                                                                            : "";
 }
 
 refusal no_screen_reason(const platform_settings&) {

@@ -7,9 +7,11 @@
 namespace {
 
 // The page's setting of that name as text, empty when it gives none (page_library.js).
+// clang-format off
 EM_JS(void, page_setting, (const char* name, char* value, int size), {
     stringToUTF8(String(Module.page.settings[UTF8ToString(name)] || ""), value, size);
 });
+// clang-format on
 
 std::string setting(const char* name) {
     char value[4096];

@@ -24,7 +24,9 @@ class atomic_ref {
 public:
     explicit atomic_ref(T& object) : object_(&object) {}
     T load(memory_order order = memory_order_seq_cst) const { return __atomic_load_n(object_, int(order)); }
-    void store(T value, memory_order order = memory_order_seq_cst) const { __atomic_store_n(object_, value, int(order)); }
+    void store(T value, memory_order order = memory_order_seq_cst) const {
+        __atomic_store_n(object_, value, int(order));
+    }
 
 private:
     T* object_;
