@@ -102,8 +102,8 @@ def same_pixels(what, expected, width, height, rgb):
 
 
 options = webdriver.ChromeOptions()
-for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,1000",
-                 "--force-device-scale-factor=1"):
+for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
+                 "--window-size=1280,1000", "--force-device-scale-factor=1"):
     options.add_argument(argument)
 options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
                                           "download.prompt_for_download": False})
@@ -169,7 +169,8 @@ try:
     opened = time.monotonic()
     browser.get(page.as_uri())
     wait(lambda: "Введите 1" in output(), 10, "the first question")
-    print(f"page_test: the first question {time.monotonic() - opened:.2f} s after the page was asked for")
+    print(f"page_test: the first question seen {time.monotonic() - opened:.2f} s after the page was asked for, "
+          f"{browser.execute_script('return performance.now()') / 1000:.2f} s after its navigation began")
 
     for program in ("gencurve", "sqcurve", "triangle"):
         lines = (source / "docs" / "examples" / f"{program}.txt").read_text().splitlines()
