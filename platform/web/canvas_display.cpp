@@ -7,11 +7,13 @@
 
 namespace {
 
-// The page's canvas (page_library.js): the pixels shown with a line of status, and the keys
-// pressed since last asked, one at a time, -1 when there are none.
+// The page's canvas (page_library.js): the pixels shown with a line of status and whether
+// the figure is complete, and the keys pressed since last asked, one at a time, -1 when
+// there are none.
 // clang-format off
-EM_JS(void, page_show, (const uint8_t* pixels, int width, int height, const char* status), {
-    Module.page.show(HEAPU8.subarray(pixels, pixels + width * height), width, height, UTF8ToString(status));
+EM_JS(void, page_show, (const uint8_t* pixels, int width, int height, const char* status, bool complete), {
+    Module.page.show(HEAPU8.subarray(pixels, pixels + width * height), width, height, UTF8ToString(status),
+                     complete);
 });
 EM_JS(int, page_key, (), { return Module.page.key(); });
 // clang-format on
@@ -25,11 +27,11 @@ constexpr unsigned key_wait_ms = 20;
 
 class canvas_display : public display {
 public:
-    explicit canvas_display(const framebuffer& fb) { show(fb, drawing_status({0, 0})); }
+    explicit canvas_display(const framebuffer& fb) { show(fb, drawing_status({0, 0}), false); }
 
     bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
         if (emscripten_get_now() - shown_ms_ < show_every_ms) return true;
-        show(fb, drawing_status(progress));
+        show(fb, drawing_status(progress), false);
         emscripten_sleep(0);  // the browser paints the canvas and takes the keys
         for (int key; (key = page_key()) >= 0;)
             if (key == esc) return false;
@@ -39,7 +41,7 @@ public:
 
     int wait_key(const framebuffer& fb) override {
         while (page_key() >= 0) {}  // pressed while the figure was drawn
-        show(fb, finished_status());
+        show(fb, finished_status(), true);
         for (;;) {
             if (const int key = page_key(); key >= 0) return key;
             emscripten_sleep(key_wait_ms);
@@ -47,8 +49,8 @@ public:
     }
 
 private:
-    void show(const framebuffer& fb, const std::string& status) {
-        page_show(fb.pixels.data(), fb.width, fb.height, terminal_text(status.c_str()).c_str());
+    void show(const framebuffer& fb, const std::string& status, bool complete) {
+        page_show(fb.pixels.data(), fb.width, fb.height, terminal_text(status.c_str()).c_str(), complete);
         shown_ms_ = emscripten_get_now();
     }
 

@@ -74,7 +74,7 @@ function start(name) {
         if (r.lines.length && /Ошибка|больше/.test(text)) r.lines[r.lines.length - 1].refused = true;
         append(text, fd === 2);
       },
-      show(pixels, width, height, text) { if (!r.over) show(r, pixels, width, height, text); },
+      show(pixels, width, height, text, complete) { if (!r.over) show(r, pixels, width, height, text, complete); },
       key() { return r.over ? esc : r.keys.length ? r.keys.shift() : -1; },
     },
     onExit(code) {
@@ -162,7 +162,7 @@ function fit(width, height) {
   return {zoom: 1, reduce: Math.ceil(Math.max(width / across, height / down))};
 }
 
-function show(r, pixels, width, height, text) {
+function show(r, pixels, width, height, text, complete) {
   if (!r.shown) {
     terminal.hidden = true;
     figure.hidden = false;
@@ -193,7 +193,7 @@ function show(r, pixels, width, height, text) {
   }
   canvas.getContext('2d').putImageData(image, 0, 0);
   status.textContent = text;
-  if (/готова/.test(text)) {
+  if (complete) {
     kept = {
       name: r.name,
       words: r.lines.filter((line) => !line.refused).map((line) => line.text),

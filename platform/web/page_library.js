@@ -4,10 +4,12 @@
 //   read(deliver) standard input wants bytes: deliver(Uint8Array) once there are some,
 //                 an empty array at the end of input; deliver may be called at once
 //   write(fd, bytes)  the bytes the program writes to standard output (1) or error (2)
-//   show(pixels, width, height, status)  the framebuffer, a colour number a pixel
+//   show(pixels, width, height, status, complete)  the framebuffer, a colour number a pixel,
+//                 a line of status, and whether the figure is complete
 //   key()         the next key pressed, -1 when none is waiting
 // Other descriptors are the module's own file system's.
 mergeInto(LibraryManager.library, {
+  // What the page gave standard input and a read has not yet taken.
   $page_input: {pending: null},
   // A read or write of the module's own files, as the library's own would make it.
   $file_system_call__deps: ['$SYSCALLS', '$FS'],
