@@ -1,7 +1,9 @@
+#include <emscripten/html5.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 
 // What the browser's C library lacks or has otherwise of what the code uses.
 
@@ -25,6 +27,24 @@ int __sched_cpucount(size_t, const cpu_set_t*) { return 1; }
 int pthread_setaffinity_np(pthread_t, size_t, const cpu_set_t*) { return ENOSYS; }
 
 int pthread_attr_setaffinity_np(pthread_attr_t*, size_t, const cpu_set_t*) { return ENOSYS; }
+
+// Its clock_gettime has no coarse clocks, which the progress is timed by: here they are the
+// browser's clocks, as the others.
+int clock_gettime(clockid_t clock, struct timespec* time) {
+    double ms;
+    if (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE) {
+        ms = emscripten_date_now();
+    } else if (clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_COARSE || clock == CLOCK_MONOTONIC_RAW ||
+               clock == CLOCK_BOOTTIME) {
+        ms = emscripten_get_now();
+    } else {
+        errno = EINVAL;
+        return -1;
+    }
+    time->tv_sec = time_t(ms / 1000);
+    time->tv_nsec = long((ms - double(time->tv_sec) * 1000) * 1e6);
+    return 0;
+}
 
 // Its getrlimit knows no limit of the stack, which is the browser's engine's: about a
 // megabyte, where the deepest recursion was seen to overflow at between 3000 and 3500 levels
