@@ -20,8 +20,7 @@ EM_JS(int, page_key, (), { return Module.page.key(); });
 
 constexpr int esc = 27;
 // The growing figure is shown this often; between, the drawing keeps the browser's thread.
-// Timed by the browser's own clock: the C library here has no coarse clock.
-constexpr double show_every_ms = 40;
+constexpr long show_every_ms = 40;
 // A key is looked for this often once the figure is complete.
 constexpr unsigned key_wait_ms = 20;
 
@@ -30,12 +29,12 @@ public:
     explicit canvas_display(const framebuffer& fb) { show(fb, drawing_status({0, 0}), false); }
 
     bool figure_grew(const framebuffer& fb, const drawing_progress& progress) override {
-        if (emscripten_get_now() - shown_ms_ < show_every_ms) return true;
+        if (now_ms() - shown_ms_ < show_every_ms) return true;
         show(fb, drawing_status(progress), false);
         emscripten_sleep(0);  // the browser paints the canvas and takes the keys
         for (int key; (key = page_key()) >= 0;)
             if (key == esc) return false;
-        shown_ms_ = emscripten_get_now();
+        shown_ms_ = now_ms();
         return true;
     }
 
@@ -51,10 +50,10 @@ public:
 private:
     void show(const framebuffer& fb, const std::string& status, bool complete) {
         page_show(fb.pixels.data(), fb.width, fb.height, terminal_text(status.c_str()).c_str(), complete);
-        shown_ms_ = emscripten_get_now();
+        shown_ms_ = now_ms();
     }
 
-    double shown_ms_ = 0;
+    long shown_ms_ = 0;
 };
 
 }  // namespace
