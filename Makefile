@@ -93,12 +93,13 @@ cross:
 	cmake -S . -B $(CROSS) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DSELFSIM_WERROR=ON
 	cmake --build $(CROSS) -j $(JOBS)
 
-# A build of its own, so that the test build needs none of the bench's packages.
+# A build of its own, so that the test build needs none of the bench's packages; the
+# report goes to docs/performance.md.
 bench:
 	scripts/bootstrap bench
 	cmake -S . -B $(BENCH_BUILD) -DSELFSIM_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	$(BENCH_BUILD)/bench/selfsim_bench
+	$(BENCH_BUILD)/bench/selfsim_bench docs/performance.md
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(THREAD_SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS) $(WEB)

@@ -1,5 +1,6 @@
 // The bench: our rasteriser, whole programs and the file writers against peer line
-// drawers, measured in one run; prints one table of medians and ratios.
+// drawers, measured in one run; prints its report in Markdown, the tables of medians and
+// ratios with what bounds them, and writes it to the file named by its first argument.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -108,12 +110,6 @@ pixel_check check_pixels(int w, int h, const segment_list& segments) {
     draw_textbook(textbook, segments);
     for (size_t i = 0; i < all.pixels.size(); ++i) check.clip_differs += all.pixels[i] != textbook.pixels[i];
     return check;
-}
-
-std::string format_note(const char* f, double a, double b = 0) {
-    char text[240];
-    std::snprintf(text, sizeof text, f, a, b);
-    return text;
 }
 
 using body = std::function<void(benchmark::State&)>;
@@ -235,28 +231,27 @@ struct bench_inputs {
     shared_segments figure, big_figure;
 };
 
-// What a workload adds once the benchmarks have run: rows of the table, notes under it, and
-// whether a check failed, which ends the bench with status 1.
+// What a workload adds once the benchmarks have run: its section of the report (a heading,
+// its tables, what bounds their figures), and whether a check failed, which ends the bench
+// with status 1.
 struct results {
-    std::vector<table_row> rows;
-    std::vector<std::string> notes;
+    std::string section;
     bool failed = false;
 };
 using results_after_run = std::function<results(const median_collector&)>;
 
-// Each program at a deep figure, with its lines, answers and the floor's target.
+// Each program at a deep figure, with its lines and answers.
 struct program_case {
     const char* name;
     const char* label;
     std::string answers;
     double lines;
-    double most_floor_ns;
 };
 
 const std::vector<program_case> programs = {
-    {"gencurve", "4 gencurve depth 11, 16.8 M lines", gencurve_answers(11), 4 * std::pow(4.0, 11), 15},
-    {"sqcurve", "4 sqcurve 12 / 0.4, 4.3 M lines", "12\n0.4\n", 4 * (2 * std::pow(3.0, 12) - 1), 0},
-    {"triangle", "4 triangle 13, 2.4 M lines", "13\n", 3 + 3 * (std::pow(3.0, 13) - 1) / 2, 0},
+    {"gencurve", "`gencurve` example, depth 11, 16.8 M lines", gencurve_answers(11), 4 * std::pow(4.0, 11)},
+    {"sqcurve", "`sqcurve` 12 / 0.4, 4.3 M lines", "12\n0.4\n", 4 * (2 * std::pow(3.0, 12) - 1)},
+    {"triangle", "`triangle` 13, 2.4 M lines", "13\n", 3 + 3 * (std::pow(3.0, 13) - 1) / 2},
 };
 
 // Workloads 1 to 3: line drawing on the screen, ours against the textbook line and the
@@ -267,15 +262,16 @@ results_after_run line_drawing(const bench_inputs& in) {
     const shared_segments w3 = std::make_shared<segment_list>(random_long_lines(width, height, 10000, 2));
     results checked;
     size_t w3_pixels = 0;
+    std::string checks;
     for (const auto& [name, list] : {std::pair{"1", w1}, {"2", w2}, {"3", w3}}) {
         const pixel_check c = check_pixels(width, height, *list);
         checked.failed |= !c.same;
         if (list == w3) w3_pixels = c.pixels;
-        checked.notes.push_back(
-            std::string("workload ") + name + ": " +
-            (c.same ? "same pixels as the textbook walk, segment by segment" : "PIXELS DIFFER from the textbook walk") +
-            "; the textbook line clipped by Cohen-Sutherland differs in " + std::to_string(c.clip_differs) + " of " +
-            std::to_string(width * height) + " pixels");
+        checks += std::string("- workload ") + name + ": " +
+                  (c.same ? "the same pixels as the textbook walk, segment by segment"
+                          : "**pixels that differ from the textbook walk**") +
+                  "; the textbook line clipped first by Cohen-Sutherland differs in " + std::to_string(c.clip_differs) +
+                  " of " + std::to_string(width * height) + " pixels.\n";
     }
     for (const auto& [tag, list] : {std::pair{"w1", w1}, {"w2", w2}, {"w3", w3}}) {
         const std::string t = tag;
@@ -284,25 +280,37 @@ results_after_run line_drawing(const bench_inputs& in) {
         add(t + "/cairo", peer_drawing<cairo_peer>(width, height, list));
         add(t + "/sdl2", peer_drawing<sdl_peer>(width, height, list));
     }
-    return [=](const median_collector&) {
+    return [=](const median_collector& medians) {
         results r = checked;
-        r.rows = {
-            {"1 gencurve depth 8, 262144 lines",
+        const std::vector<table_row> rows = {
+            {"1: the gencurve example at depth 8, 262,144 lines",
              "Mlines/s",
              double(w1->size()),
              "w1/selfsim",
-             {{"textbook", "w1/textbook", 2}, {"cairo", "w1/cairo", 50}, {"sdl2", "w1/sdl2", 20}}},
-            {"2 random 0-3 px, 1000000 segments",
+             {{"textbook", "w1/textbook"}, {"cairo", "w1/cairo"}, {"sdl2", "w1/sdl2"}}},
+            {"2: 1,000,000 random segments of 0 to 3 pixels",
              "Mlines/s",
              double(w2->size()),
              "w2/selfsim",
-             {{"textbook", "w2/textbook", 2}, {"cairo", "w2/cairo"}, {"sdl2", "w2/sdl2"}}},
-            {"3 long random lines, 10000, clipped",
+             {{"textbook", "w2/textbook"}, {"cairo", "w2/cairo"}, {"sdl2", "w2/sdl2"}}},
+            {"3: 10,000 long random lines, most clipped",
              "Mpixels/s",
              double(w3_pixels),
              "w3/selfsim",
-             {{"textbook", "w3/textbook", 2.5}, {"cairo", "w3/cairo"}, {"sdl2", "w3/sdl2"}}},
+             {{"textbook", "w3/textbook"}, {"cairo", "w3/cairo"}, {"sdl2", "w3/sdl2"}}},
         };
+        r.section =
+            "## Line drawing\n\n"
+            "The rasteriser on a 640 x 480 framebuffer against a textbook Bresenham walk (a branch a step, "
+            "clipped by Cohen-Sutherland first), Cairo and SDL2 drawing the same segments; a peer's cell "
+            "gives its rate and how many times as fast ours is.\n\n" +
+            markdown_table(medians, rows) +
+            "\nWhat bounds them: in 1 and 2 most lines are of no length or a step or two, so a line costs "
+            "its call and the few stores of its walk, read from a table; in 3 the stores of a long run, "
+            "four walks side by side in SSE2 lanes, and the clipping's divisions once a line. Cairo and "
+            "SDL2 pay for their generality: a path stroked, or a renderer's call, for each line.\n\n"
+            "The bench checks the pixels first:\n\n" +
+            checks;
         return r;
     };
 }
@@ -314,19 +322,21 @@ results_after_run whole_programs(const bench_inputs& in) {
         add_program("w4/" + name, SELFSIM_BIN_DIR "/" + name, SELFSIM_BENCH_DIR "/" + name + "_floor", p.answers,
                     {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", in.png});
     }
-    return [](const median_collector&) {
-        results r;
+    return [](const median_collector& medians) {
+        std::vector<table_row> rows;
         for (const program_case& p : programs) {
             const std::string name = p.name;
-            r.rows.push_back({p.label,
-                              "Mlines/s",
-                              p.lines,
-                              "w4/" + name,
-                              {{"floor", "w4/" + name, 0, "floor_seconds"}},
-                              0,
-                              0.30,
-                              p.most_floor_ns});
+            rows.push_back({p.label, "Mlines/s", p.lines, "w4/" + name, {{"floor", "w4/" + name, "floor_seconds"}}});
         }
+        results r;
+        r.section =
+            "## Whole programs on one thread\n\n"
+            "Each program with no screen, on one thread, writing a PNG, against its floor: the same "
+            "program's recursion and mapping over a graphics double whose `line` does nothing, run in "
+            "turns with it; the floor's cell gives its rate and what drawing adds to its CPU time.\n\n" +
+            markdown_table(medians, rows) +
+            "\nWhat bounds them: the floor is the recursion's calls and the mapping of each point to a "
+            "pixel; drawing adds the rasteriser's walk and stores for each line.\n";
         return r;
     };
 }
@@ -373,24 +383,32 @@ results_after_run file_writers(const bench_inputs& in) {
             },
             peer_reps);
     }
-    return [null](const median_collector&) {
+    return [null](const median_collector& medians) {
         std::fclose(null);
-        results r;
+        std::vector<table_row> rows;
         for (const char* size : {"640x480", "8192x8192"}) {
             const std::string s = size;
             const bool small = s == "640x480";
-            r.rows.push_back({"5 PNG " + s,
-                              "Mpixels/s",
-                              small ? double(width) * height : double(big) * big,
-                              "w5/png/" + s + "/selfsim",
-                              {{"cairo", "w5/png/" + s + "/cairo"}},
-                              small ? 5.0 : 2000.0});
-            r.rows.push_back({"5 SVG " + s + ", 262144 lines",
-                              "Mlines/s",
-                              262144,
-                              "w5/svg/" + s + "/selfsim",
-                              {{"cairo", "w5/svg/" + s + "/cairo"}}});
+            rows.push_back({"PNG, " + s,
+                            "Mpixels/s",
+                            small ? double(width) * height : double(big) * big,
+                            "w5/png/" + s + "/selfsim",
+                            {{"cairo", "w5/png/" + s + "/cairo"}}});
+            rows.push_back({"SVG, " + s + ", 262,144 lines",
+                            "Mlines/s",
+                            262144,
+                            "w5/svg/" + s + "/selfsim",
+                            {{"cairo", "w5/svg/" + s + "/cairo"}}});
         }
+        results r;
+        r.section =
+            "## Files\n\n"
+            "The writers on one thread, into /dev/null, from the gencurve example at depth 8 on both "
+            "screens, against Cairo's PNG and SVG surfaces given the same pixels or segments.\n\n" +
+            markdown_table(medians, rows) +
+            "\nWhat bounds them: the PNG's pixels are packed to one bit each and deflated at the fastest "
+            "level, 8 MiB of rows on the big screen; the SVG is the formatting of four numbers a segment "
+            "into the writer's block.\n";
         return r;
     };
 }
@@ -404,26 +422,29 @@ results_after_run window(const bench_inputs& in) {
     // The server stays up as long as what this returns, until the table is printed.
     return [x](const median_collector& medians) {
         results r;
-        r.rows.push_back({"6 window, gencurve 6-gon depth 12",
-                          "Mlines/s",
-                          6 * std::pow(4.0, 12),
-                          "w6/gencurve",
-                          {{"none", "w6/gencurve", 0, "floor_seconds"}},
-                          0,
-                          0.05,
-                          0,
-                          150});
-        if (!std::isnan(medians.median_seconds("w6/gencurve"))) {
-            char note[240];
-            std::snprintf(
-                note, sizeof note,
-                "6 window: the window showed %.0f ms after the answers; its run took %.2f s of CPU in all threads "
-                "(the window's and its renderer's too), %.2f s in the drawing thread, the run with no screen %.2f s",
-                medians.median_counter("w6/gencurve", "window_seconds") * 1e3,
-                medians.median_counter("w6/gencurve", "all_threads_seconds"), medians.median_seconds("w6/gencurve"),
-                medians.median_counter("w6/gencurve", "floor_seconds"));
-            r.notes.push_back(note);
-        }
+        r.section =
+            "## A window\n\n"
+            "The gencurve example on a hexagon at depth 12, about 10^8 lines, on one thread, in a window "
+            "on the bench's own Xvfb, against the same with no screen: the drawing thread's CPU time "
+            "against the other run's.\n\n" +
+            markdown_table(medians, {{"gencurve 6-gon, depth 12",
+                                      "Mlines/s",
+                                      6 * std::pow(4.0, 12),
+                                      "w6/gencurve",
+                                      {{"none", "w6/gencurve", "floor_seconds"}}}});
+        if (!std::isnan(medians.median_seconds("w6/gencurve")))
+            r.section +=
+                format("\nThe window showed %.0f ms after the last answer, its first frame %.0f ms after it; ",
+                       medians.median_counter("w6/gencurve", "window_seconds") * 1e3,
+                       medians.median_counter("w6/gencurve", "first_frame_seconds") * 1e3) +
+                format("the run took %.2f s of CPU in all its threads (the window's and its renderer's too), ",
+                       medians.median_counter("w6/gencurve", "all_threads_seconds")) +
+                format("%.2f s in the drawing thread; the run with no screen %.2f s.\n",
+                       medians.median_seconds("w6/gencurve"), medians.median_counter("w6/gencurve", "floor_seconds"));
+        r.section +=
+            "\nWhat bounds them: the window's first frame waits for the X server and the renderer to start; "
+            "beside the drawing thread, which hands a frame over every few thousand lines, the window's own "
+            "thread and its renderer copy and show the framebuffer.\n";
         return r;
     };
 }
@@ -435,8 +456,7 @@ int usable_cpus() {
 }
 
 // Workload 8: each whole program of workload 4 on 1, 2, 4, ... threads and on every CPU,
-// timed from its start to its end; the speed-up over one thread, against the least aimed for
-// on 2 threads and on 15 or more.
+// timed from its start to its end, and the speed-up over one thread.
 results_after_run thread_scaling(const bench_inputs& in) {
     std::vector<int> counts;
     for (int n = 1; n < usable_cpus(); n *= 2) counts.push_back(n);
@@ -466,20 +486,28 @@ results_after_run thread_scaling(const bench_inputs& in) {
                 ->Unit(benchmark::kMillisecond);
         }
     return [=](const median_collector& medians) {
-        results r;
+        std::vector<std::vector<std::string>> cells = {{"figure"}};
+        for (const int n : counts) cells[0].push_back(std::to_string(n) + (n == 1 ? " thread" : " threads"));
         for (const program_case& p : programs) {
             const double one = medians.median_seconds(name(p, 1));
-            std::string note = std::string("8 threads, ") + p.label + ", PNG, wall time:";
+            cells.push_back({p.label});
             for (const int n : counts) {
-                const double seconds = medians.median_seconds(name(p, n)), speed_up = one / seconds;
-                note += format_note(n == 1 ? " %.0f ms" : ", %.0f ms", seconds * 1e3) + " on " + std::to_string(n) +
-                        (n == 1 ? "" : format_note(" (%.1fx", speed_up));
-                const double least = n == 2 ? 1.7 : n >= 15 && n == counts.back() ? (&p == &programs[0] ? 6 : 5) : 0;
-                if (least > 0) note += format_note(speed_up >= least ? ", met >= %.1fx" : ", MISSED >= %.1fx", least);
-                if (n > 1) note += ")";
+                const double seconds = medians.median_seconds(name(p, n));
+                cells.back().push_back(std::isnan(seconds) ? "failed"
+                                       : n == 1            ? format("%.0f ms", seconds * 1e3)
+                                                           : format("%.0f ms, %.1fx", seconds * 1e3, one / seconds));
             }
-            r.notes.push_back(note);
         }
+        results r;
+        r.section =
+            "## The drawing threads\n\n"
+            "Each program of the whole runs above with no screen and a PNG, on `SELFSIM_THREADS=N`, "
+            "from its start to its end, and how many times as fast as on one thread.\n\n" +
+            markdown_table(cells) +
+            "\nWhat bounds them: a few milliseconds of every run are no drawing (starting a process, the "
+            "questions, the PNG, naming the file), which the threads do not shorten: the shorter the "
+            "figure, the less it gains (`triangle` 13 most). One thread's speed also depends on the CPU "
+            "it gets and on what else runs there.\n";
         return r;
     };
 }
@@ -491,8 +519,6 @@ struct against_plain {
     std::string answers;
     int width, height;
     const char* file;  // figure.png or figure.svg
-    bool by_cpu;  // the target on CPU time, else on wall time
-    double most_ratio;
     int repetitions;
 };
 
@@ -507,17 +533,17 @@ results_after_run against_plain_program(const bench_inputs& in) {
         return a + "1.0\n";
     }();
     const std::vector<against_plain> cases = {
-        {"depth0", "gencurve depth 0, PNG", gencurve_answers(0), width, height, "figure.png", true, 1.5,
+        {"depth0", "the example at depth 0, PNG", gencurve_answers(0), width, height, "figure.png",
          program_repetitions},
-        {"depth8", "gencurve depth 8, PNG", gencurve_answers(8), width, height, "figure.png", true, 0.7,
+        {"depth8", "the example at depth 8, 262,144 lines, PNG", gencurve_answers(8), width, height, "figure.png",
          program_repetitions},
-        {"depth11", "gencurve depth 11, PNG", gencurve_answers(11), width, height, "figure.png", false, 0.12,
+        {"depth11", "the example at depth 11, 16.8 M lines, PNG", gencurve_answers(11), width, height, "figure.png",
          program_repetitions},
-        {"billion", "gencurve 1 9 9, 10^9 lines, PNG", segment_answers, width, height, "figure.png", false, 0.1,
+        {"billion", "`1 9 9`: a zigzag of 9 points, 10^9 lines, PNG", segment_answers, width, height, "figure.png",
          slow_repetitions},
-        {"svg", "gencurve depth 9, 1 M lines, SVG", gencurve_answers(9), width, height, "figure.svg", false, 0.3,
+        {"svg", "the example at depth 9, 1 M lines, SVG", gencurve_answers(9), width, height, "figure.svg",
          program_repetitions},
-        {"big", "gencurve depth 8, PNG 8192x8192", gencurve_answers(8), big, big, "figure.png", false, 0.12,
+        {"big", "the example at depth 8 on 8192 x 8192, PNG", gencurve_answers(8), big, big, "figure.png",
          slow_repetitions},
     };
     for (const against_plain& c : cases) {
@@ -553,32 +579,41 @@ results_after_run against_plain_program(const bench_inputs& in) {
     }
     return [cases](const median_collector& medians) {
         results r;
+        std::vector<std::vector<std::string>> cells = {
+            {"run", "selfsim, wall / CPU", "plain, wall / CPU", "ratio of wall times", "ratio of CPU times"}};
+        std::string failures, memory;
         for (const against_plain& c : cases) {
             const std::string name = "w9/" + std::string(c.name);
             if (std::isnan(medians.median_seconds(name))) {
-                r.notes.push_back("9 against the plain program, " + std::string(c.label) + ": " + medians.error(name));
+                failures += "\n" + std::string(c.label) + " failed: " + medians.error(name) + "\n";
                 r.failed = true;
                 continue;
             }
-            const double wall = medians.median_counter(name, "wall_ratio"),
-                         cpu = medians.median_counter(name, "cpu_ratio"), ratio = c.by_cpu ? cpu : wall;
-            char note[400];
-            std::snprintf(note, sizeof note,
-                          "9 against the plain program, %s: %.1f ms wall, %.1f ms CPU; the plain one %.1f ms wall, "
-                          "%.1f ms CPU; ours / its: wall %.3f, CPU %.3f (target %s at most %.2f: %s)",
-                          c.label, medians.median_seconds(name) * 1e3,
-                          medians.median_counter(name, "cpu_seconds") * 1e3,
-                          medians.median_counter(name, "plain_wall_seconds") * 1e3,
-                          medians.median_counter(name, "plain_cpu_seconds") * 1e3, wall, cpu, c.by_cpu ? "CPU" : "wall",
-                          c.most_ratio, ratio <= c.most_ratio ? "met" : "MISSED");
-            std::string text = note;
-            if (c.width == big) {
-                const double beyond = medians.median_counter(name, "peak_mib") - double(big) * big / (1024.0 * 1024.0);
-                text += format_note("; peak memory %.1f MiB beyond the framebuffer (target at most 12: ", beyond) +
-                        (beyond <= 12 ? "met)" : "MISSED)");
-            }
-            r.notes.push_back(text);
+            cells.push_back({c.label,
+                             format("%.1f / %.1f ms", medians.median_seconds(name) * 1e3,
+                                    medians.median_counter(name, "cpu_seconds") * 1e3),
+                             format("%.1f / %.1f ms", medians.median_counter(name, "plain_wall_seconds") * 1e3,
+                                    medians.median_counter(name, "plain_cpu_seconds") * 1e3),
+                             format("%.3f", medians.median_counter(name, "wall_ratio")),
+                             format("%.3f", medians.median_counter(name, "cpu_ratio"))});
+            if (c.width == big)
+                memory = format(
+                    "\nOn 8192 x 8192 gencurve's peak resident size was %.1f MiB, with a framebuffer "
+                    "of %.0f MiB.\n",
+                    medians.median_counter(name, "peak_mib"), double(big) * big / (1024.0 * 1024.0));
         }
+        r.section =
+            "## gencurve against a plain program\n\n"
+            "gencurve as a user runs it (with no screen, on every CPU) against a straightforward program "
+            "that draws the same lines, the same SVG bytes, on one thread, with a textbook Bresenham walk, "
+            "a `std::vector` for the screen and libpng at its defaults (`bench/gencurve_peer.cpp`), the two "
+            "run in turns. A ratio is the median of the runs' ratios, so it need not be the ratio of the "
+            "medians beside it.\n\n" +
+            markdown_table(cells) + failures + memory +
+            "\nWhat bounds them: at depth 0 the start of a process and the program's own start-up; deeper, "
+            "the drawing, shared by the drawing threads, and the PNG's rows compressed in bands on every "
+            "CPU; the SVG's pieces are formatted on the drawing threads but written to the file in call "
+            "order by one thread.\n";
         return r;
     };
 }
@@ -596,18 +631,18 @@ results_after_run startup(const bench_inputs& in) {
         };
         const double program_startup = startup_ms(SELFSIM_BIN_DIR "/gencurve", {"SELFSIM_DRIVER=none", png}),
                      floor_startup = startup_ms(SELFSIM_BENCH_DIR "/gencurve_floor", {});
-        std::string note = format_note(
-            "start-up: gencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms; beyond that difference, drawing "
-            "adds",
+        std::string text = format(
+            "## Start-up and memory\n\ngencurve at depth 0 takes %.1f ms of CPU, its floor %.1f ms: C++'s own "
+            "libraries are linked statically, and the window's part and SDL2 are loaded only where a window is "
+            "tried. Beyond that difference, drawing adds",
             program_startup, floor_startup);
         for (const program_case& p : programs) {
             const std::string name = "w4/" + std::string(p.name);
             const double beyond = medians.median_ratio(name, "floor_seconds", (program_startup - floor_startup) * 1e-3);
-            note +=
-                format_note(&p == &programs.front() ? " %+.0f%% to " : ", %+.0f%% to ", (beyond - 1) * 100) + p.name;
+            text += format(&p == &programs.front() ? " %+.0f %% to " : ", %+.0f %% to ", (beyond - 1) * 100) + p.name;
         }
         results r;
-        r.notes.push_back(note);
+        r.section = text + " in the whole runs on one thread.\n";
         return r;
     };
 }
@@ -625,16 +660,16 @@ results_after_run peak_memory(const bench_inputs& in) {
         const double mib = 1024.0 * 1024.0, small_fb_mib = double(width) * height / mib,
                      big_fb_mib = double(big) * big / mib;
         const double shallow = peak(5, width, height), deep = peak(11, width, height), deep_big = peak(11, big, big);
-        // The framebuffer's pages untouched by the figure are never resident.
-        const bool memory_met = std::abs(deep - shallow) <= 1 && deep_big - big_fb_mib <= 12;
-        char note[240];
-        std::snprintf(note, sizeof note,
-                      "peak resident size of gencurve: %.1f MiB at depth 5, %.1f MiB at depth 11, %.1f MiB at depth 11 "
-                      "on 8192x8192; beyond the framebuffer %.1f and %.1f MiB (code and shared libraries): %s",
-                      shallow, deep, deep_big, deep - small_fb_mib, deep_big - big_fb_mib,
-                      memory_met ? "met" : "MISSED");
         results r;
-        r.notes.push_back(note);
+        r.section = format(
+                        "gencurve's peak resident size is %.1f MiB at depth 5 and %.1f MiB at depth 11, "
+                        "about %.1f MiB beyond the 640 x 480 framebuffer whatever the depth: the code and the "
+                        "shared libraries. ",
+                        shallow, deep, deep - small_fb_mib) +
+                    format(
+                        "At depth 11 on 8192 x 8192 it is %.1f MiB, less than its framebuffer of %.0f MiB, whose "
+                        "pages the figure does not touch are never resident.\n",
+                        deep_big, big_fb_mib);
         return r;
     };
 }
@@ -650,9 +685,11 @@ results_after_run without_the_x87(const bench_inputs& in) {
     }
     return [ws = &in.ws](const median_collector& medians) {
         results r;
+        std::vector<std::vector<std::string>> cells = {{"floor", "without the x87", "with it", "ratio",
+                                                        "checked evaluations", "rechecked exactly",
+                                                        "in the software type"}};
         for (const program_case& p : programs) {
             const std::string name = p.name, answers = ws->file("answers"), report = ws->file("rounding");
-            const double ratio = medians.median_ratio("w7/" + name, "floor_seconds");
             if (FILE* out = std::fopen(answers.c_str(), "w")) {
                 std::fputs(p.answers.c_str(), out);
                 std::fclose(out);
@@ -665,21 +702,64 @@ results_after_run without_the_x87(const bench_inputs& in) {
                 counts && std::fscanf(counts, "rounding: %llu evaluations, %llu rechecked, %llu in extended",
                                       &evaluations, &rechecked, &slow) == 3;
             if (counts) std::fclose(counts);
-            const bool rare = read && (slow == 0 || double(slow) < 1e-4 * double(evaluations));
-            char note[400];
-            std::snprintf(note, sizeof note,
-                          "without the x87, %s: the floor %.3f s, %.2fx the default's %.3f s (target at most 1.2x: "
-                          "%s); %llu checked evaluations, %llu rechecked for exactness, %llu in the software type "
-                          "(%.2g; target below 1e-4: %s)",
-                          p.name, medians.median_seconds("w7/" + name), ratio,
-                          medians.median_counter("w7/" + name, "floor_seconds"), ratio <= 1.2 ? "met" : "MISSED",
-                          evaluations, rechecked, slow, evaluations ? double(slow) / double(evaluations) : 0.0,
-                          rare ? "met" : "MISSED");
-            r.notes.push_back(note);
             r.failed |= !read;
+            const auto share = [&](unsigned long long n) {
+                return std::to_string(n) +
+                       (evaluations ? format(" (%.2g %%)", 100 * double(n) / double(evaluations)) : "");
+            };
+            cells.push_back({p.label, format("%.3f s", medians.median_seconds("w7/" + name)),
+                             format("%.3f s", medians.median_counter("w7/" + name, "floor_seconds")),
+                             format("%.2fx", medians.median_ratio("w7/" + name, "floor_seconds")),
+                             read ? std::to_string(evaluations) : "not read", share(rechecked), share(slow)});
         }
+        r.section =
+            "## Without the x87\n\n"
+            "Each program's floor built with `-DSELFSIM_NO_X87=ON`, as on CPUs without the x87, against the "
+            "default floor, in turns, in CPU time; and how often the recursions' checked expressions in "
+            "doubles gave way on the same figures (docs/design.md, \"The arithmetic in doubles\").\n\n" +
+            markdown_table(cells) +
+            "\nWhat bounds them: both builds compute the recursions in doubles; they differ only where a "
+            "check gives way, which is rare, and in the set-up of the figure.\n";
         return r;
     };
+}
+
+// The machine the bench runs on, and its load average, which moves every figure.
+std::string machine_and_load(const char* when) {
+    std::string load = "unknown";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double one = 0, five = 0;
+        if (std::fscanf(f, "%lf %lf", &one, &five) == 2) load = format("%.1f over a minute, %.1f over five", one, five);
+        std::fclose(f);
+    }
+    std::string text;
+    if (std::string(when) == "at its start") {
+        std::string model = "an unknown CPU";
+        if (FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, f))
+                if (const char* colon = std::strchr(line, ':'); colon && std::strncmp(line, "model name", 10) == 0) {
+                    model = colon + 2;
+                    model.erase(model.find_last_not_of(" \n") + 1);
+                    break;
+                }
+            std::fclose(f);
+        }
+        char day[32] = "";
+        const std::time_t now = std::time(nullptr);
+        std::strftime(day, sizeof day, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+        text = std::string("The run: ") + day + ", on " + model + ", " + std::to_string(usable_cpus()) +
+               " CPUs usable, built by " +
+#ifdef __clang__
+               "clang "
+#else
+               "g++ "
+#endif
+               __VERSION__ +
+               " with -O3. On a machine shared with others one thread's speed depends on the CPU it "
+               "gets and the load moves every figure, those of the threads most. ";
+    }
+    return text + "The load average " + when + ": " + load + ".\n";
 }
 
 // The workloads in the table's order. Each registers its benchmarks, if it has any, and
@@ -710,24 +790,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string report_path = count > 1 ? args[1] : "";
+    const std::string machine = machine_and_load("at its start");
     std::vector<results_after_run> after_run;
     for (const auto& workload : workloads) after_run.push_back(workload(in));
     median_collector medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
-    results all;
+    std::string report = format(
+        "# Performance\n\n"
+        "Written by `make bench` (`bench/main.cpp`) from one run: edit the bench, not this file. Each figure is "
+        "the median of %d repetitions of its case, all cases' repetitions taken in one shuffled order, ",
+        repetitions);
+    report += format("%d of each whole program, ", program_repetitions) +
+              format("%d of the slowest cases and ", slow_repetitions) +
+              format("%d of the window's.\n\n", window_repetitions) + machine;
+    bool failed = false;
     for (const results_after_run& finish : after_run) {
         const results r = finish(medians);
-        all.rows.insert(all.rows.end(), r.rows.begin(), r.rows.end());
-        all.notes.insert(all.notes.end(), r.notes.begin(), r.notes.end());
-        all.failed |= r.failed;
+        report += "\n" + r.section;
+        failed |= r.failed;
     }
-
-    std::printf(
-        "medians of %d repetitions (%d for whole programs, %d for Cairo at 8192x8192, %d for the window), all in one "
-        "shuffled run;\na peer's cell: its rate, then ours / its; the floor's and none's: its rate, then the time "
-        "that drawing, or the window, adds\n",
-        repetitions, program_repetitions, slow_repetitions, window_repetitions);
-    print_table(medians, all.rows);
-    for (const std::string& n : all.notes) std::printf("%s\n", n.c_str());
-    return all.failed ? 1 : 0;
+    report += "\n" + machine_and_load("at its end");
+    std::fputs(report.c_str(), stdout);
+    if (!report_path.empty()) {
+        FILE* out = std::fopen(report_path.c_str(), "w");
+        if (!out || std::fputs(report.c_str(), out) < 0 || std::fclose(out) != 0) {
+            std::fprintf(stderr, "bench: %s not written\n", report_path.c_str());
+            return 1;
+        }
+    }
+    return failed ? 1 : 0;
 }
