@@ -1,8 +1,8 @@
 # Installing and packaging. `cmake --install` puts the programs in bin, the window part
-# that they load in lib/ARCH/selfsim (SELFSIM_PART_DIR), their manual
-# pages in English and in Russian, gzipped as Debian keeps them, in share/man/man1 and
-# share/man/ru/man1, and the licence and the changelog in share/doc/selfsim; `cpack` in
-# the build folder makes a .deb of that tree for /usr.
+# that they load in lib/ARCH/selfsim (SELFSIM_PART_DIR), the manual pages in English and
+# in Russian, gzipped as Debian keeps them, in share/man/man1 and man7 and in
+# share/man/ru/man1 and man7, and the licence and the changelog in share/doc/selfsim;
+# `cpack` in the build folder makes a .deb of that tree for /usr.
 include(GNUInstallDirs)
 install(TARGETS gencurve sqcurve triangle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS window LIBRARY DESTINATION ${SELFSIM_PART_DIR})
@@ -11,26 +11,34 @@ install(TARGETS window LIBRARY DESTINATION ${SELFSIM_PART_DIR})
 set(SELFSIM_MAINTAINER "selfsim maintainers <selfsim@selfsim.invalid>"
   CACHE STRING "the Maintainer of the .deb and the signature of its changelog")
 
-# A file of the build folder gzipped beside it, as Debian compresses documentation:
-# -9, and -n leaves out the name and time, so that the same text gives the same bytes.
-function(gzipped file)
-  add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -c ${file} > ${file}.gz
-    DEPENDS ${file} VERBATIM)
+# A file gzipped into `gz`, as Debian compresses documentation: -9, and -n leaves out the
+# name and time, so that the same text gives the same bytes.
+function(gzipped file gz)
+  add_custom_command(OUTPUT ${gz} COMMAND gzip -9 -n -c ${file} > ${gz} DEPENDS ${file} VERBATIM)
 endfunction()
 
-# The pages take the version in their footer from project(). The English ones stand in
-# man/ and go to share/man/man1, those of another language in a folder of its name.
+# The manual pages, in English in man/ and in Russian in man/ru: each program's in section
+# 1, what the three share in selfsim(7). Each names the version in its .TH line, so that a
+# page read from the source tree shows it too: scripts/version_pages writes it there from
+# project(), and a page that names another stops the build here.
+string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
 set(documents)
 foreach(folder "" /ru)
-  set(pages)
-  foreach(program gencurve sqcurve triangle)
-    set(page ${CMAKE_BINARY_DIR}/man${folder}/${program}.1)
-    configure_file(${CMAKE_SOURCE_DIR}/man${folder}/${program}.1 ${page} @ONLY)
-    gzipped(${page})
-    list(APPEND pages ${page}.gz)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man${folder})
+  foreach(page gencurve.1 sqcurve.1 triangle.1 selfsim.7)
+    set(source ${CMAKE_SOURCE_DIR}/man${folder}/${page})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} heading REGEX "^\\.TH " LIMIT_COUNT 1)
+    if(NOT heading MATCHES "\"selfsim ${version_pattern}\"")
+      message(FATAL_ERROR "man${folder}/${page} does not name version ${PROJECT_VERSION} in its .TH line; "
+        "scripts/version_pages writes it")
+    endif()
+    string(REGEX MATCH "[0-9]+$" section ${page})
+    set(gz ${CMAKE_BINARY_DIR}/man${folder}/${page}.gz)
+    gzipped(${source} ${gz})
+    install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}${folder}/man${section})
+    list(APPEND documents ${gz})
   endforeach()
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}${folder}/man1)
-  list(APPEND documents ${pages})
 endforeach()
 
 # LICENSE in Debian's machine-readable copyright format: its copyright line, and its
@@ -59,7 +67,7 @@ add_custom_command(OUTPUT ${doc}/changelog
   COMMAND ${CMAKE_SOURCE_DIR}/cmake/debian_changelog.sh ${CMAKE_SOURCE_DIR}/NEWS.md
     ${PROJECT_VERSION} ${SELFSIM_MAINTAINER} > ${doc}/changelog
   DEPENDS ${CMAKE_SOURCE_DIR}/NEWS.md ${CMAKE_SOURCE_DIR}/cmake/debian_changelog.sh VERBATIM)
-gzipped(${doc}/changelog)
+gzipped(${doc}/changelog ${doc}/changelog.gz)
 install(FILES ${doc}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(documents ALL DEPENDS ${documents} ${doc}/changelog.gz)
 

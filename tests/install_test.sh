@@ -1,8 +1,8 @@
 #!/bin/bash
 # `cmake --install` into a fresh prefix: the three programs in bin, which draw from there
 # and find their window part in lib/ARCH/selfsim,
-# their manual pages in share/man/man1 and share/man/ru/man1, where man finds them in
-# English and in Russian, and the copyright and the changelog in share/doc/selfsim;
+# their manual pages and selfsim(7) in share/man/man1, man7 and share/man/ru/man1, man7,
+# where man finds them in English and in Russian, and the copyright and the changelog in share/doc/selfsim;
 # nothing else.
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -17,8 +17,8 @@ fail() { printf '%s\n' "$*" >&2; failed=1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/gencurve bin/sqcurve bin/triangle lib/$arch/selfsim/window.so share/doc/selfsim/changelog.gz share/doc/selfsim/copyright \
-share/man/man1/gencurve.1.gz share/man/man1/sqcurve.1.gz share/man/man1/triangle.1.gz \
-share/man/ru/man1/gencurve.1.gz share/man/ru/man1/sqcurve.1.gz share/man/ru/man1/triangle.1.gz"
+share/man/man1/gencurve.1.gz share/man/man1/sqcurve.1.gz share/man/man1/triangle.1.gz share/man/man7/selfsim.7.gz \
+share/man/ru/man1/gencurve.1.gz share/man/ru/man1/sqcurve.1.gz share/man/ru/man1/triangle.1.gz share/man/ru/man7/selfsim.7.gz"
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort | xargs)
 [ "$installed" = "$expected" ] || fail "installed: $installed; expected: $expected"
 
@@ -28,10 +28,13 @@ for program in gencurve sqcurve triangle; do
     # Its window part loads: with no display, SDL's own reason.
     why=$(SELFSIM_DRIVER=window "$prefix/bin/$program" <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
     [[ $why == *"нет дисплея, на котором открыть окно"* ]] || fail "the installed $program without a display: $why"
+done
+for page in 1/gencurve 1/sqcurve 1/triangle 7/selfsim; do
+    section=${page%/*} name=${page#*/}
     for language in "" ru; do
-        page=$(MANPATH=$prefix/share/man man ${language:+-L "$language"} -w "$program") || page=
-        [ "$page" = "$prefix/share/man/${language:+$language/}man1/$program.1.gz" ] ||
-            fail "man ${language:+-L $language }finds for $program: '$page'"
+        found=$(MANPATH=$prefix/share/man man ${language:+-L "$language"} -w "$section" "$name") || found=
+        [ "$found" = "$prefix/share/man/${language:+$language/}man$section/$name.$section.gz" ] ||
+            fail "man ${language:+-L $language }finds for $name($section): '$found'"
     done
 done
 exit $failed

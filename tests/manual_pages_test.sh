@@ -1,12 +1,12 @@
 #!/bin/bash
-# The manual pages, in English and in Russian, as the build makes them from man/: groff
-# and man read them without a warning, also in a Russian locale, every Russian text they
-# quote is one that the program writes, they have the sections a reader looks for (the
-# Russian ones the same as the English), their footer names the version, and their
-# examples run as written.
-#   manual_pages_test.sh SOURCE_DIR BIN_DIR PAGES_DIR VERSION
+# The manual pages in man/, in English and in Russian: each program's and selfsim(7), what
+# the three share. groff and man read them without a warning, also in a Russian locale,
+# every Russian text they quote is one that the programs write, they have the sections a
+# reader looks for (the Russian ones the same as the English), their footer names the
+# version, read from the source tree as installed, and their examples run as written.
+#   manual_pages_test.sh SOURCE_DIR BIN_DIR VERSION
 set -euo pipefail
-src=$1 bin=$2 pages=$3 version=$4
+src=$1 bin=$2 version=$3 pages=$1/man
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export LC_ALL=C.UTF-8 MANWIDTH=80
@@ -32,8 +32,15 @@ declare -A complaining=(
 )
 declare -A russian_heading=(
     [NAME]=ИМЯ [SYNOPSIS]=ОБЗОР [DESCRIPTION]=ОПИСАНИЕ [QUESTIONS]=ВОПРОСЫ
-    [LIMITS]=ОГРАНИЧЕНИЯ [ENVIRONMENT]=ОКРУЖЕНИЕ [SCREENS]=ЭКРАНЫ [KEYS]=КЛАВИШИ
-    ["EXIT STATUS"]="СОСТОЯНИЕ ВЫХОДА" [EXAMPLES]=ПРИМЕРЫ ["SEE ALSO"]="СМОТРИТЕ ТАКЖЕ"
+    [LIMITS]=ОГРАНИЧЕНИЯ [ANSWERS]=ОТВЕТЫ [ENVIRONMENT]=ОКРУЖЕНИЕ [SCREENS]=ЭКРАНЫ
+    [KEYS]=КЛАВИШИ ["EXIT STATUS"]="СОСТОЯНИЕ ВЫХОДА" [FILES]=ФАЙЛЫ [LOCALE]=ЛОКАЛЬ
+    [EXAMPLES]=ПРИМЕРЫ ["SEE ALSO"]="СМОТРИТЕ ТАКЖЕ"
+)
+# The sections each English page must have: a program's page its own dialogue, selfsim(7)
+# what the three share.
+declare -A sections=(
+    [1]="NAME|SYNOPSIS|DESCRIPTION|QUESTIONS|LIMITS|EXAMPLES|SEE ALSO"
+    [7]="NAME|DESCRIPTION|ANSWERS|ENVIRONMENT|SCREENS|KEYS|EXIT STATUS|FILES|LOCALE|EXAMPLES|SEE ALSO"
 )
 headings() { sed -n 's/^\.SH //p' "$1" | tr -d '"'; }
 # The Russian texts in quotes of .B and its kin, with the escapes that keep them exact undone.
@@ -42,13 +49,19 @@ quotes() {
         sed -e 's/\\-/-/g' -e 's/\\&//g' | grep -P '\p{Cyrillic}'
 }
 
+declare -A said
 for program in gencurve sqcurve triangle; do
-    said=$(printf '%s' "${complaining[$program]}" |
-               SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/said.svg" "$bin/$program" 2>&1
-           SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/said.svg" "$bin/$program" </dev/null 2>&1
-           "$bin/$program" </dev/null 2>&1) || true
-    english=$pages/$program.1
-    for page in "$english" "$pages/ru/$program.1"; do
+    said[$program]=$(printf '%s' "${complaining[$program]}" |
+                         SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/said.svg" "$bin/$program" 2>&1
+                     SELFSIM_DRIVER=none SELFSIM_OUTPUT="$scratch/said.svg" "$bin/$program" </dev/null 2>&1
+                     "$bin/$program" </dev/null 2>&1) || true
+done
+said[selfsim]=${said[gencurve]}${said[sqcurve]}${said[triangle]}
+
+for name in gencurve.1 sqcurve.1 triangle.1 selfsim.7; do
+    program=${name%.*} section=${name##*.}
+    english=$pages/$name
+    for page in "$english" "$pages/ru/$name"; do
         warnings=$(groff -ww -k -Tutf8 -man -z "$page" 2>&1)
         [ -z "$warnings" ] || fail "$page: groff: $warnings"
         if [ "$page" = "$english" ]; then
@@ -62,10 +75,10 @@ for program in gencurve sqcurve triangle; do
 
         quoted_texts=$(quotes "$page") || fail "$page quotes no Russian text"
         while IFS= read -r quoted; do
-            grep -qF -- "$quoted" <<<"$said" || fail "$page quotes \"$quoted\", which $program does not write"
+            grep -qF -- "$quoted" <<<"${said[$program]}" || fail "$page quotes \"$quoted\", which $program does not write"
         done <<<"$quoted_texts"
 
-        cp "$src/docs/examples/$program.txt" "$scratch/answers.txt"
+        cp "$src/docs/examples/${program/selfsim/triangle}.txt" "$scratch/answers.txt"
         examples=$(sed -n '/^\.EX$/,/^\.EE$/{/^\.E[XE]$/d;p}' "$page")
         [ -n "$examples" ] || fail "$page shows no examples"
         while IFS= read -r example; do
@@ -80,8 +93,11 @@ for program in gencurve sqcurve triangle; do
         done <<<"$examples"
 
         if [ "$page" = "$english" ]; then
-            for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT KEYS "EXIT STATUS" EXAMPLES; do
-                grep -qx "$section" <<<"$rendered" || fail "$page: man renders no $section section"
+            IFS='|' read -ra wanted <<<"${sections[$section]}"
+            [ "$(headings "$page")" = "$(printf '%s\n' "${wanted[@]}")" ] ||
+                fail "$page: sections $(headings "$page" | xargs); wanted: ${wanted[*]}"
+            for heading in "${wanted[@]}"; do
+                grep -qx "$heading" <<<"$rendered" || fail "$page: man renders no $heading section"
             done
             continue
         fi

@@ -32,7 +32,9 @@ grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || fail "Maintain
 expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle ./usr/lib/$arch/selfsim/window.so \
 ./usr/share/doc/selfsim/changelog.gz ./usr/share/doc/selfsim/copyright \
 ./usr/share/man/man1/gencurve.1.gz ./usr/share/man/man1/sqcurve.1.gz ./usr/share/man/man1/triangle.1.gz \
-./usr/share/man/ru/man1/gencurve.1.gz ./usr/share/man/ru/man1/sqcurve.1.gz ./usr/share/man/ru/man1/triangle.1.gz"
+./usr/share/man/man7/selfsim.7.gz \
+./usr/share/man/ru/man1/gencurve.1.gz ./usr/share/man/ru/man1/sqcurve.1.gz ./usr/share/man/ru/man1/triangle.1.gz \
+./usr/share/man/ru/man7/selfsim.7.gz"
 packed=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort | xargs)
 [ "$packed" = "$expected" ] || fail "packed: $packed; expected: $expected"
 
@@ -58,10 +60,11 @@ for program in gencurve sqcurve triangle; do
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the unpacked $program does not draw"
     why=$(SELFSIM_DRIVER=window "$root/usr/bin/$program" <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
     [[ $why == *"нет дисплея, на котором открыть окно"* ]] || fail "the unpacked $program without a display: $why"
-    LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$program.1.gz" | grep -q "^NAME" ||
-        fail "man cannot read the unpacked $program.1.gz"
-    LC_ALL=C.UTF-8 man -l "$root/usr/share/man/ru/man1/$program.1.gz" | grep -q "^ИМЯ" ||
-        fail "man cannot read the unpacked ru/$program.1.gz"
+done
+for page in man1/gencurve.1 man1/sqcurve.1 man1/triangle.1 man7/selfsim.7; do
+    LC_ALL=C.UTF-8 man -l "$root/usr/share/man/$page.gz" | grep -q "^NAME" || fail "man cannot read the unpacked $page.gz"
+    LC_ALL=C.UTF-8 man -l "$root/usr/share/man/ru/$page.gz" | grep -q "^ИМЯ" ||
+        fail "man cannot read the unpacked ru/$page.gz"
 done
 
 # The changelog's newest entry is this version; the copyright carries LICENSE's terms.
