@@ -443,8 +443,8 @@ results_after_run window(const bench_inputs& in) {
                        medians.median_seconds("w6/gencurve"), medians.median_counter("w6/gencurve", "floor_seconds"));
         r.section +=
             "\nWhat bounds them: the window's first frame waits for the X server and the renderer to start; "
-            "beside the drawing thread, which hands a frame over every few thousand lines, the window's own "
-            "thread and its renderer copy and show the framebuffer.\n";
+            "beside the drawing thread, which looks at the display after each block of lines (about a "
+            "millisecond's), the window's own thread and its renderer copy and show the framebuffer.\n";
         return r;
     };
 }
