@@ -10,6 +10,7 @@
 #include "screen/depth_bound.h"
 #include "screen/drawing_threads.h"
 #include "screen/extended_precision.h"
+#include "screen/help_and_version.h"
 #include "screen/world.h"
 
 namespace {
@@ -23,6 +24,24 @@ constexpr auto points_question = cp866(
     "\nВведите пары координат (x, y) опорных точек, исключая точки (0, 0) и (1, 0).\n"
     "Например,\n0.45 0\n0.5 0.45\n0.55 0\n\n");
 constexpr auto size_question = cp866("\nКоэффициент размера (1.0 - нормальный размер): ");
+
+// What --help says of the program beside what the three share.
+constexpr auto purpose = cp866(
+    "Рисует самоподобную кривую по образующей: каждое ребро базы (горизонтального\n"
+    "отрезка или правильного k-угольника) заменяется образующей - ломаной от (0, 0)\n"
+    "до (1, 0), растянутой и повёрнутой по ребру, - а каждое её звено заменяется\n"
+    "так же, до заданной глубины.\n");
+constexpr auto questions = cp866(
+    "Вопросы:\n"
+    "  база: 1 или любое целое число меньше 3 - горизонтальный отрезок,\n"
+    "        k от 3 до 32767 - правильный k-угольник;\n"
+    "  глубина рекурсии, от 0;\n"
+    "  число опорных точек между (0, 0) и (1, 0), от 0 до 28;\n"
+    "  координаты этих точек, парами x y;\n"
+    "  коэффициент размера (1.0 - нормальный размер).\n"
+    "В фигуре не больше 1 000 000 000 линий.\n"
+    "Пример ответов: 4 4 3 0.45 0 0.5 0.45 0.55 0 1.0\n");
+constexpr program_texts texts = {"gencurve", purpose.c_str(), questions.c_str()};
 
 int base_edges;  // 1 for the segment, k for a polygon
 
@@ -65,7 +84,8 @@ void draw_polygon_base(int16_t k, float size, int16_t depth) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    answer_help_or_version(argc, argv, texts);
     clrscr();
     const int16_t k = ask_integer(base_question.c_str(), INT16_MIN, INT16_MAX);
     int16_t depth = ask_integer(depth_question.c_str(), 0, INT16_MAX);

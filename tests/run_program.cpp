@@ -84,8 +84,10 @@ program_run run_program(const std::string& name, const std::string& input, const
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         start_as_from_a_shell();
         if (options.in_child) options.in_child();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        execve(path.c_str(), argv, envp.data());
+        std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+        for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);

@@ -20,6 +20,7 @@ struct run_options {
     std::vector<std::string> env;
     std::function<void()> in_child;  // in the child just before exec, its streams in place
     int time_limit_ms = 120000;
+    std::vector<std::string> args = {};  // after the program's name
 };
 program_run run_program(const std::string& name, const std::string& input, const run_options& options);
 

@@ -1,0 +1,62 @@
+#include "screen/help_and_version.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/base/undo_on_exit.h"
+#include "platform/console/blocking_streams.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
+
+namespace {
+
+// What the three programs share: the screen's four variables and how answers are given.
+constexpr auto answering = cp866(
+    "Ответы читаются со стандартного ввода, по слову; несколько ответов могут стоять\n"
+    "в одной строке. Их можно подать и из файла: %s < ответы.txt\n");
+constexpr auto variables = cp866(
+    "Переменные окружения:\n"
+    "  SELFSIM_OUTPUT   файл .png или .svg, куда записать готовую фигуру\n"
+    "  SELFSIM_SIZE     ШxВ, размер экрана в пикселях, каждый от 2 до 32767\n"
+    "                   (если не задана, 640x480)\n"
+    "  SELFSIM_DRIVER   window (окно), terminal (терминал) или none (только файл);\n"
+    "                   если не задана, окно, где есть дисплей, иначе терминал\n"
+    "  SELFSIM_THREADS  N, число потоков рисования, от 1 до 1024 (если не задана,\n"
+    "                   по размеру фигуры)\n");
+constexpr auto manual = cp866("Подробно: man %s, по-русски: man -L ru %s.\n");
+constexpr auto usage = cp866("Использование: %s [--help | --version]\n");
+constexpr auto other_arguments = cp866("Другие аргументы не учитываются.\n");
+constexpr auto licence = cp866(
+    "Лицензия MIT: программу можно свободно изменять и распространять.\n"
+    "Гарантий нет.\n");
+
+std::string with_name(const char* format, const char* name) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, name, name);
+    return text;
+}
+
+void print_help(const program_texts& program) {
+    const std::string help = with_name(usage.c_str(), program.name) + program.purpose + "\n" + program.questions +
+                             "\n" + with_name(answering.c_str(), program.name) + "\n" + variables.c_str() + "\n" +
+                             other_arguments.c_str() + with_name(manual.c_str(), program.name);
+    console_print(stdout, help.c_str());
+}
+
+void print_version(const program_texts& program) {
+    const std::string version = std::string(program.name) + " (selfsim) " SELFSIM_VERSION "\n" + licence.c_str();
+    console_print(stdout, version.c_str());
+}
+
+}  // namespace
+
+void answer_help_or_version(int argc, char** argv, const program_texts& program) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const bool help = std::strcmp(argv[i], "--help") == 0;
+        if (!help && std::strcmp(argv[i], "--version") != 0) continue;
+        make_streams_blocking();
+        help ? print_help(program) : print_version(program);
+        end_program(0);
+    }
+}
