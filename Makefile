@@ -31,10 +31,13 @@ package: $(if $(filter arm64,$(ARCH)),cross,build)
 	scripts/bootstrap package
 	cd $(if $(filter arm64,$(ARCH)),$(CROSS),$(BUILD)) && cpack
 
+# Each file of docs/examples is the answers of the program its name begins with, up to
+# the first '-'; its picture in docs/images has its name.
 images: build
-	for program in gencurve sqcurve triangle; do \
-	    SELFSIM_DRIVER=none SELFSIM_SIZE=640x480 SELFSIM_OUTPUT=docs/images/$$program.png \
-	        $(BUILD)/bin/$$program < docs/examples/$$program.txt > /dev/null || exit 1; \
+	for answers in docs/examples/*.txt; do \
+	    name=$$(basename $$answers .txt); \
+	    SELFSIM_DRIVER=none SELFSIM_SIZE=640x480 SELFSIM_OUTPUT=docs/images/$$name.png \
+	        $(BUILD)/bin/$${name%%-*} < $$answers > /dev/null || exit 1; \
 	done
 
 test:
