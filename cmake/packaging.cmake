@@ -6,6 +6,15 @@
 include(GNUInstallDirs)
 install(TARGETS gencurve sqcurve triangle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS window LIBRARY DESTINATION ${SELFSIM_PART_DIR})
+# Stripped as Debian strips its packages: beyond the symbols, the compilers' notes
+# (.comment, .note), which nothing reads at run time.
+foreach(file ${CMAKE_INSTALL_BINDIR}/gencurve ${CMAKE_INSTALL_BINDIR}/sqcurve ${CMAKE_INSTALL_BINDIR}/triangle
+    ${SELFSIM_PART_DIR}/window.so)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+endforeach()
 
 # The project's address names no host: nobody takes its mail yet.
 set(SELFSIM_MAINTAINER "selfsim maintainers <selfsim@selfsim.invalid>"
@@ -69,6 +78,10 @@ add_custom_command(OUTPUT ${doc}/changelog
   DEPENDS ${CMAKE_SOURCE_DIR}/NEWS.md ${CMAKE_SOURCE_DIR}/cmake/debian_changelog.sh VERBATIM)
 gzipped(${doc}/changelog ${doc}/changelog.gz)
 install(FILES ${doc}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian says of the package and is known not to hold, with the reason: in the
+# package alone, which installs what cmake --install does and this.
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/lintian/selfsim DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  COMPONENT package_only EXCLUDE_FROM_ALL)
 add_custom_target(documents ALL DEPENDS ${documents} ${doc}/changelog.gz)
 
 set(CPACK_GENERATOR DEB)
@@ -87,9 +100,13 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
 set(CPACK_STRIP_FILES ON)
-# Depends: the packages of the libraries the programs and the window part link, from
-# dpkg-shlibdeps; so SDL2's stays there, loaded only with the part, and the package
-# installs what the window needs. The part's calls into the programs are no library's:
-# dpkg-shlibdeps warns of them and goes on.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Depends: the packages of the libraries the programs link; Recommends: those that the
+# window part alone links, SDL2's, loaded only when a window is tried, so that a server
+# without a display takes the programs without them. cmake/package_relations.cmake asks
+# dpkg-shlibdeps when cpack runs, of the programs and the part in the build folder.
+set(CPACK_SELFSIM_PROGRAMS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/gencurve ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/sqcurve
+  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/triangle)
+set(CPACK_SELFSIM_WINDOW_PART ${CMAKE_BINARY_DIR}/${SELFSIM_PART_DIR}/window.so)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/package_relations.cmake)
+set(CPACK_INSTALL_CMAKE_PROJECTS ${CMAKE_BINARY_DIR} ${PROJECT_NAME} ALL / ${CMAKE_BINARY_DIR} ${PROJECT_NAME} package_only /)
 include(CPack)

@@ -244,13 +244,13 @@ TEST(output_file, replaces_the_file_that_is_there) {
              std::FILE* old = std::fopen((f + "/elsewhere/real.png").c_str(), "w");
              std::fputs("old", old);
              std::fclose(old);
-             symlink("elsewhere/real.png", (f + "/figure.png").c_str());
+             ASSERT_EQ(symlink("elsewhere/real.png", (f + "/figure.png").c_str()), 0);
          },
          0644},
         {"a_link_to_a_link_to_no_file_yet", "figure.png", "new.png",
          [](const std::string& f) {
-             symlink("middle.png", (f + "/figure.png").c_str());
-             symlink((f + "/new.png").c_str(), (f + "/middle.png").c_str());
+             ASSERT_EQ(symlink("middle.png", (f + "/figure.png").c_str()), 0);
+             ASSERT_EQ(symlink((f + "/new.png").c_str(), (f + "/middle.png").c_str()), 0);
          },
          0644},
         {"a_private_file_stays_private", "figure.png", "figure.png",

@@ -1,9 +1,9 @@
 #!/bin/bash
 # The .deb that cpack makes: its control fields, exactly the programs and their window
-# part, the manual pages in
-# both languages, the copyright and the changelog under /usr, a dependency on the package
-# of every shared library the programs load, a tree that works once unpacked, and no
-# error from lintian.
+# part, the manual pages in both languages, the copyright, the changelog and lintian's
+# overrides under /usr, a dependency on the package of every shared library the programs
+# load and of the window part's but SDL2's, which is recommended, a tree that works once
+# unpacked (and says what to install where SDL2 is missing), and no tag from lintian.
 #   package_test.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR VERSION
 set -euo pipefail
 src=$1 build=$2 scratch=$3 version=$4
@@ -30,7 +30,7 @@ grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || fail "Maintain
     fail "Description: $(field Description)"
 
 expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle ./usr/lib/$arch/selfsim/window.so \
-./usr/share/doc/selfsim/changelog.gz ./usr/share/doc/selfsim/copyright \
+./usr/share/doc/selfsim/changelog.gz ./usr/share/doc/selfsim/copyright ./usr/share/lintian/overrides/selfsim \
 ./usr/share/man/man1/gencurve.1.gz ./usr/share/man/man1/sqcurve.1.gz ./usr/share/man/man1/triangle.1.gz \
 ./usr/share/man/man7/selfsim.7.gz \
 ./usr/share/man/ru/man1/gencurve.1.gz ./usr/share/man/ru/man1/sqcurve.1.gz ./usr/share/man/ru/man1/triangle.1.gz \
@@ -38,21 +38,27 @@ expected="./usr/bin/gencurve ./usr/bin/sqcurve ./usr/bin/triangle ./usr/lib/$arc
 packed=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{print $6}' | sort | xargs)
 [ "$packed" = "$expected" ] || fail "packed: $packed; expected: $expected"
 
-# Every library a program needs, by its soname, comes from a package that Depends names.
-depends=" $(field Depends | sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' | xargs) "
+# Every library a program or the window part needs, by its soname, comes from a package
+# that Depends names; SDL2's, loaded with the part alone, from one that Recommends names.
+packages() { field "$1" | sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' | xargs; }
+depends=" $(packages Depends) " recommends=" $(packages Recommends) "
 root=$scratch/root
 dpkg -x "$deb" "$root"
-# The window part's libraries too, SDL2's among them, loaded with the part alone.
 for elf in usr/bin/gencurve usr/bin/sqcurve usr/bin/triangle usr/lib/$arch/selfsim/window.so; do
     for soname in $(readelf -d "$root/$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
         owners=$(dpkg -S "*/$soname" 2>/dev/null | cut -d: -f1 | sed 's/, /\n/g' | sort -u) ||
             { fail "$elf needs $soname, which no installed package holds"; continue; }
+        field=Depends named=$depends
+        [[ $soname == libSDL2* ]] && field=Recommends named=$recommends
         found=
-        for owner in $owners; do [[ $depends == *" $owner "* ]] && found=1; done
-        [ -n "$found" ] || fail "$elf needs $soname from $(xargs <<<"$owners"), but Depends is:$depends"
+        for owner in $owners; do [[ $named == *" $owner "* ]] && found=1; done
+        [ -n "$found" ] || fail "$elf needs $soname from $(xargs <<<"$owners"), but $field is:$named"
     done
 done
+[[ $depends != *" libsdl2"* ]] || fail "Depends names SDL2's package:$depends"
 readelf -d "$root/usr/lib/$arch/selfsim/window.so" | grep -q 'NEEDED.*libSDL2' || fail "the window part does not link SDL2"
+mkdir "$scratch/no_sdl2"
+: >"$scratch/no_sdl2/$(readelf -d "$root/usr/lib/$arch/selfsim/window.so" | sed -n 's/.*(NEEDED).*\[\(libSDL2[^]]*\)\]/\1/p')"
 for program in gencurve sqcurve triangle; do
     readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libSDL2' && fail "$program links SDL2 itself"
 
@@ -60,6 +66,11 @@ for program in gencurve sqcurve triangle; do
         <"$src/docs/examples/$program.txt" >/dev/null || fail "the unpacked $program does not draw"
     why=$(SELFSIM_DRIVER=window "$root/usr/bin/$program" <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
     [[ $why == *"нет дисплея, на котором открыть окно"* ]] || fail "the unpacked $program without a display: $why"
+    # Where SDL2 cannot be loaded (here a file in its name that is no library), what to install.
+    why=$(SELFSIM_DRIVER=window DISPLAY=:7919 LD_LIBRARY_PATH="$scratch/no_sdl2" "$root/usr/bin/$program" \
+        <"$src/docs/examples/$program.txt" 2>&1 >/dev/null) || true
+    [[ $why == *"библиотеку SDL2 ставит пакет libsdl2-2.0-0: apt install libsdl2-2.0-0"* ]] ||
+        fail "the unpacked $program without SDL2: $why"
 done
 for page in man1/gencurve.1 man1/sqcurve.1 man1/triangle.1 man7/selfsim.7; do
     LC_ALL=C.UTF-8 man -l "$root/usr/share/man/$page.gz" | grep -q "^NAME" || fail "man cannot read the unpacked $page.gz"
@@ -75,12 +86,11 @@ zcat "$doc/changelog.gz" >"$scratch/changelog"
 terms=$(sed -n '/^License:/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//')
 [ "$terms" = "$(sed -n '/^Permission/,$p' "$src/LICENSE")" ] || fail "copyright: the terms differ from LICENSE's"
 
-# Errors fail; warnings are for the reader of the log.
+# No tag, not even a pedantic or an informational one, but those the package overrides.
 status=0
-lintian "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" || status=$?
-cat "$scratch/lintian.log"
-if grep -q '^E:' "$scratch/lintian.log"; then
-    fail "lintian reports errors"
+lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" || status=$?
+if grep -q '^[A-Z]: ' "$scratch/lintian.log"; then
+    fail "lintian: $(cat "$scratch/lintian.log")"
 elif [ "$status" -ne 0 ]; then
     fail "lintian fails with status $status: $(cat "$scratch/lintian.err")"
 fi

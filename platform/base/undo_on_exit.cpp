@@ -81,7 +81,8 @@ void push_undo(undo_action action, const void* context) {
     if (n == most_actions) {
         // The platform pushes a handful at most: a ninth means an action that is never popped.
         static constexpr char full[] = "selfsim: внутренняя ошибка: слишком много действий для отмены при выходе\n";
-        write(STDERR_FILENO, full, sizeof full - 1);
+        // Where it cannot be written, the status alone tells of the fault.
+        if (write(STDERR_FILENO, full, sizeof full - 1) < 0) {}
         end_program(70);
     }
     actions[n] = {action, context};

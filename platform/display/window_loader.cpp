@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/base/refusal.h"
@@ -52,6 +53,10 @@ refusal load_part(const window_part_calls*& calls) {
         const char* system_words = dlerror();
         why_not = terminal_text(cp866("не удаётся загрузить часть программы для окна").c_str()) +
                   (system_words ? std::string(": ") + system_words : "");
+        // SDL2, which the package only recommends, is what a system is most likely to lack.
+        if (system_words && std::strstr(system_words, "libSDL2"))
+            why_not +=
+                terminal_text(cp866("; библиотеку SDL2 ставит пакет libsdl2-2.0-0: apt install libsdl2-2.0-0").c_str());
         return nullptr;
     }();
     calls = found;
