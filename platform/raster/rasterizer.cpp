@@ -119,7 +119,11 @@ constexpr std::array<std::array<short_walk, 7>, 7> short_walks = [] {
 // Every line but those of no length and those of one step on the screen: walks of at most
 // 3 steps from the table, the rest walked in closed form and clipped. Kept out of draw_line
 // so that the two commonest kinds in a deep figure pay for no more than they use.
-[[gnu::noinline]] void draw_general_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour) {
+// No stack protector (-fstack-protector-strong): its only arrays hold four entries each,
+// written at the fixed indices 0 to 3, and the canary would add some 7 instructions to
+// every line drawn here.
+[[gnu::noinline]] __attribute__((no_stack_protector)) void draw_general_line(framebuffer& fb, int x1, int y1, int x2,
+                                                                             int y2, uint8_t colour) {
     const int width = fb.width, height = fb.height;
     const int dx = x2 - x1, dy = y2 - y1;
     if (unsigned(dx + 3) <= 6 && unsigned(dy + 3) <= 6 && unsigned(x1) < unsigned(width) &&
