@@ -4,9 +4,10 @@
 # overrides under /usr, a dependency on the package of every shared library the programs
 # load and of the window part's but SDL2's, which is recommended, a tree that works once
 # unpacked (and says what to install where SDL2 is missing), and no tag from lintian.
-#   package_test.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR VERSION
+#   package_test.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR VERSION [unfortified]
+# "unfortified": the build leaves out the C library's checked calls (a sanitizer's build).
 set -euo pipefail
-src=$1 build=$2 scratch=$3 version=$4
+src=$1 build=$2 scratch=$3 version=$4 unfortified=${5:-}
 rm -rf "$scratch"
 mkdir -p "$scratch"
 unset DISPLAY WAYLAND_DISPLAY SELFSIM_OUTPUT SELFSIM_SIZE SELFSIM_DRIVER
@@ -86,9 +87,11 @@ zcat "$doc/changelog.gz" >"$scratch/changelog"
 terms=$(sed -n '/^License:/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//')
 [ "$terms" = "$(sed -n '/^Permission/,$p' "$src/LICENSE")" ] || fail "copyright: the terms differ from LICENSE's"
 
-# No tag, not even a pedantic or an informational one, but those the package overrides.
+# No tag, not even a pedantic or an informational one, but those the package overrides
+# and, in an unfortified build, the one that says so.
 status=0
 lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" || status=$?
+[ -z "$unfortified" ] || sed -i '/^I: selfsim: hardening-no-fortify-functions /d' "$scratch/lintian.log"
 if grep -q '^[A-Z]: ' "$scratch/lintian.log"; then
     fail "lintian: $(cat "$scratch/lintian.log")"
 elif [ "$status" -ne 0 ]; then
