@@ -11,7 +11,8 @@
 
 namespace {
 
-// What the three programs share: the screen's four variables and how answers are given.
+// What the three programs share: how answers are given, the screen's four variables, the
+// manual pages.
 constexpr auto answering = cp866(
     "Ответы читаются со стандартного ввода, по слову; несколько ответов могут стоять\n"
     "в одной строке. Их можно подать и из файла: %s < ответы.txt\n");
@@ -24,7 +25,9 @@ constexpr auto variables = cp866(
     "                   если не задана, окно, где есть дисплей, иначе терминал\n"
     "  SELFSIM_THREADS  N, число потоков рисования, от 1 до 1024 (если не задана,\n"
     "                   по размеру фигуры)\n");
-constexpr auto manual = cp866("Подробно: man %s, по-русски: man -L ru %s.\n");
+constexpr auto manual = cp866(
+    "Подробно: man %s, общее для трёх программ: man 7 selfsim;\n"
+    "по-русски: man -L ru %s, man -L ru 7 selfsim.\n");
 constexpr auto usage = cp866("Использование: %s [--help | --version]\n");
 constexpr auto other_arguments = cp866("Другие аргументы не учитываются.\n");
 constexpr auto licence = cp866(

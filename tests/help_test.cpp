@@ -38,7 +38,8 @@ TEST(help_and_version, help_tells_the_figure_the_questions_the_variables_and_the
         EXPECT_NE(run.out.find(p.own_question), std::string::npos) << p.name << '\n' << run.out;
         for (const char* variable : {"SELFSIM_OUTPUT ", "SELFSIM_SIZE ", "SELFSIM_DRIVER ", "SELFSIM_THREADS "})
             EXPECT_NE(run.out.find(std::string("\n  ") + variable), std::string::npos) << p.name << ": " << variable;
-        const std::string manual = "Подробно: man " + p.name + ", по-русски: man -L ru " + p.name + ".\n";
+        const std::string manual = "Подробно: man " + p.name + ", общее для трёх программ: man 7 selfsim;\n" +
+                                   "по-русски: man -L ru " + p.name + ", man -L ru 7 selfsim.\n";
         EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), manual.size())), manual) << p.name;
         EXPECT_EQ(run.out.find(p.first_question), std::string::npos) << p.name << ": a question was asked";
     }
