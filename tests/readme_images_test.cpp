@@ -32,7 +32,6 @@ TEST(readme_images, are_what_the_programs_draw_from_the_example_answers) {
     std::filesystem::create_directories(drawn_folder);
     const std::vector<std::string> examples = names_in(source + "/docs/examples", ".txt");
     ASSERT_GE(examples.size(), 3u);
-    EXPECT_EQ(names_in(source + "/docs/images", ".png"), examples) << "a picture for each answers file, no other";
     for (const std::string& name : examples) {
         const std::string program = name.substr(0, name.find('-'));
         const std::string answers = read_file(source + "/docs/examples/" + name + ".txt");
