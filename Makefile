@@ -8,7 +8,7 @@ THREAD_SANITIZED := build-tsan
 WEB := build-web
 JOBS := $(shell nproc)
 
-.PHONY: build run test test-cross test-web cross web serve bench clean
+.PHONY: build run check test test-cross test-web cross web serve bench clean
 
 build:
 	scripts/bootstrap build
@@ -40,6 +40,16 @@ images: build
 	        $(BUILD)/bin/$${name%%-*} < $$answers > /dev/null || exit 1; \
 	done
 
+# The quick loop after a change: the default build, its unit tests and its figures (the
+# programs' own tests and the README's pictures).
+QUICK := -L '^(unit|figures)$$'
+check:
+	scripts/bootstrap test
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(QUICK)
+
+# Everything, as CI runs it.
 test:
 	scripts/bootstrap test
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
@@ -47,17 +57,20 @@ test:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(SANITIZED) -j $(JOBS)
-	# readme_commands builds a copy of its own, unsanitized: once is enough.
-	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^readme_commands$$'
+	# readme_commands builds a copy of its own, unsanitized, and install and package pack the
+	# same files as the first build's: once is enough.
+	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^(readme_commands|install|package)$$'
 	# The threads alone under ThreadSanitizer: a small build of the programs, their test and the crew's.
 	cmake -S . -B $(THREAD_SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(THREAD_SANITIZED) -j $(JOBS) --target gencurve sqcurve triangle threads_tests
 	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '^(drawing_threads|crew)\.'
-	# The extended arithmetic without the x87, its figures compared with the first build's.
+	# The extended arithmetic without the x87: the unit tests, the programs' figures, and the
+	# figures compared with the first build's; the screens and signals are the first build's.
 	cmake -S . -B $(PORTABLE) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON -DSELFSIM_NO_X87=ON \
 	    -DSELFSIM_REFERENCE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
-	cmake --build $(PORTABLE) -j $(JOBS)
-	ctest --test-dir $(PORTABLE) --output-on-failure -j $(JOBS) -E '^(readme_commands|install|package)$$'
+	cmake --build $(PORTABLE) -j $(JOBS) --target gencurve sqcurve triangle screen_tests platform_tests \
+	    gencurve_program_tests sqcurve_program_tests triangle_program_tests readme_images_test
+	ctest --test-dir $(PORTABLE) --output-on-failure -j $(JOBS) $(QUICK)
 	$(MAKE) test-cross
 	$(MAKE) test-web
 

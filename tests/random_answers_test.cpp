@@ -329,7 +329,9 @@ std::string small_random_bytes(random_bits& rng) {
 enum class stream_kind { hostile_answers, after_random_junk, cut_before_the_last_answer, random_bytes };
 const char* const kind_names[] = {"hostile_answers", "after_random_junk", "cut_before_the_last_answer",
                                   "random_bytes"};
-constexpr int default_runs[] = {300, 150, 150, 100};
+// The answer reader's own verdicts on any bytes are the fuzzer's (answers_fuzzer): here the
+// streams that only the reader sees run fewer times than those whose figures are known.
+constexpr int default_runs[] = {200, 40, 100, 30};
 
 expected_run make_stream(const program_model& program, stream_kind kind, random_bits& rng) {
     if (kind == stream_kind::random_bytes) return {small_random_bytes(rng), -1, -1, "random bytes"};
