@@ -63,7 +63,7 @@ test:
 	# The threads alone under ThreadSanitizer: a small build of the programs, their test and the crew's.
 	cmake -S . -B $(THREAD_SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(THREAD_SANITIZED) -j $(JOBS) --target gencurve sqcurve triangle threads_tests
-	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '^(drawing_threads|crew)\.'
+	ctest --test-dir $(THREAD_SANITIZED) --output-on-failure -j $(JOBS) -R '(^|/)(drawing_threads|crew)'
 	# The extended arithmetic without the x87: the unit tests, the programs' figures, and the
 	# figures compared with the first build's; the screens and signals are the first build's.
 	cmake -S . -B $(PORTABLE) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON -DSELFSIM_NO_X87=ON \

@@ -7,7 +7,6 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -368,37 +367,18 @@ TEST(output_file, a_drawing_cut_short_leaves_nothing) {
         SCOPED_TRACE(c.name);
         const std::string folder = scratch_folder() + "/figure";
         mkdir(folder.c_str(), 0755);
-        std::vector<std::string> env = program_environment(
+        child_options options;
+        options.argv = {program_path("gencurve")};
+        options.env = program_settings(
             {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", "SELFSIM_OUTPUT=" + folder + "/figure.png"});
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int in[2];
-        ASSERT_EQ(pipe(in), 0);
+        child_process run(options);
         // Some 268 million lines: seconds on one thread, still drawn when the test acts.
-        const std::string long_figure = "1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n";
-        ASSERT_EQ(write(in[1], long_figure.data(), long_figure.size()), ssize_t(long_figure.size()));
-        close(in[1]);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, in[0], 0);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        const std::string path = program_path("gencurve");
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &files, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&files);
-        close(in[0]);
-        for (int waited = 0; waited < 60000 && !writes_in(pid, folder); waited += 10) {
-            const struct timespec pause = {0, 10 * 1000000};
-            nanosleep(&pause, nullptr);
-        }
-        EXPECT_TRUE(writes_in(pid, folder)) << "the drawing never began";
-        c.act(pid, folder);
-        int status;
-        waitpid(pid, &status, 0);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);
+        run.give("1 14 3 0.45 0 0.5 0.45 0.55 0 1.0\n");
+        run.end_input();
+        EXPECT_TRUE(run.read_until([&] { return writes_in(run.pid(), folder); }, 60000)) << "the drawing never began";
+        c.act(run.pid(), folder);
+        EXPECT_TRUE(run.wait(120000));
+        EXPECT_EQ(run.status(), c.status) << run.err;
         const std::string now = access(folder.c_str(), F_OK) == 0 ? folder : folder + "-moved";
         EXPECT_EQ(files_in(now), std::vector<std::string>{});
     }

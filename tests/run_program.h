@@ -1,19 +1,24 @@
 #pragma once
 // Runs one of the built programs as a user would, with answers piped in.
+#include <sys/resource.h>
+
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/child_process.h"
 
 struct program_run {
     int status;  // the exit status, or 128 + the signal that ended the program
     std::string out, err;
 };
 
-// build/bin/<name>, with `input` on standard input (closed after it) and the test's own
-// environment less DISPLAY, WAYLAND_DISPLAY and the SELFSIM_ variables, plus `env`
-// ("NAME=value"). The program starts as from a shell: SIGPIPE not ignored, an 8 MiB
-// stack. A run that lasts over two minutes is killed and fails the test, and so does a
-// sanitizer's report on standard error (a report ends the program by SIGABRT).
+// build/bin/<name>, with `input` on standard input (closed after it) and the environment
+// of child_process.h plus `env` ("NAME=value", or "NAME" to leave it out). The program
+// starts as from a shell: SIGPIPE not ignored, an 8 MiB stack. A run that lasts over two
+// minutes is killed and fails the test, and so does a sanitizer's report on standard
+// error (a report ends the program by SIGABRT).
 program_run run_program(const std::string& name, const std::string& input, const std::vector<std::string>& env = {});
 
 struct run_options {
@@ -21,16 +26,16 @@ struct run_options {
     std::function<void()> in_child;  // in the child just before exec, its streams in place
     int time_limit_ms = 120000;
     std::vector<std::string> args = {};  // after the program's name
+    std::vector<std::pair<int, rlim_t>> limits = {};  // of setrlimit, soft and hard
 };
 program_run run_program(const std::string& name, const std::string& input, const run_options& options);
+// Files of at most 1 MiB, a write past it ending the program by SIGXFSZ: so that a test
+// sees a long drawing begin without waiting for its end.
+constexpr std::pair<int, rlim_t> file_size_limit = {RLIMIT_FSIZE, 1 << 20};
 
-// The environment of a run: the test's own less the left-out variables, plus `env`.
-std::vector<std::string> program_environment(const std::vector<std::string>& env);
-// Puts the limits and signals of a shell's child in place; for a child about to exec.
-void start_as_from_a_shell();
-// For in_child: files of at most 1 MiB, a write past it ending the program by SIGXFSZ;
-// so that a test sees a long drawing begin without waiting for its end.
-void limit_file_size();
+// `env` with what the sanitized build's programs need besides: a report ends the program
+// by a signal, never by a status that a test could take for the program's own 1.
+std::vector<std::string> program_settings(std::vector<std::string> env);
 // Fails the test when `err` holds a sanitizer's report.
 void expect_no_sanitizer_report(const std::string& name, const std::string& err);
 
@@ -43,8 +48,6 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 // A fresh empty folder for one test's files.
 std::string scratch_folder();
-// The names in the folder, sorted, without "." and "..".
-std::vector<std::string> files_in(const std::string& folder);
 // Whether the process has a file open in the folder: the output file, unnamed until it is
 // complete, shows only there.
 bool writes_in(int pid, const std::string& folder);

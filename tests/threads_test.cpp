@@ -43,39 +43,32 @@ std::string drawn(const figure& f, const std::string& file, int threads) {
     return read_file(file);
 }
 
-TEST(drawing_threads, every_thread_count_draws_the_pixels_of_one) {
-    const std::string folder = scratch_folder();
+// The same pixels in a PNG; in an SVG the same bytes, as the pieces are drawn on the
+// threads and written in call order, with the lines drawn between them on the thread that
+// keeps them (sqcurve, triangle).
+class drawing_threads : public testing::TestWithParam<const char*> {};
+
+TEST_P(drawing_threads, every_thread_count_draws_the_figure_of_one) {
+    const std::string folder = scratch_folder(), format = GetParam();
     for (const figure& f : split_figures) {
-        const std::string one = drawn(f, folder + "/one.png", 1);
+        const std::string one = drawn(f, folder + "/one." + format, 1);
         ASSERT_FALSE(one.empty()) << f.program << ' ' << f.answers;
         for (const int threads : {2, 3, 8, 40})
-            EXPECT_TRUE(drawn(f, folder + "/many.png", threads) == one)
+            EXPECT_TRUE(drawn(f, folder + "/many." + format, threads) == one)
                 << f.program << ' ' << f.answers << " on " << threads << " threads";
     }
 }
 
-// The pieces are drawn on the threads and written in call order, with the lines drawn
-// between them on the thread that keeps them (sqcurve, triangle).
-TEST(drawing_threads, an_svg_keeps_the_lines_in_call_order) {
-    const std::string folder = scratch_folder();
-    for (const figure& f : split_figures) {
-        const std::string one = drawn(f, folder + "/one.svg", 1);
-        ASSERT_FALSE(one.empty()) << f.program << ' ' << f.answers;
-        for (const int threads : {2, 3, 8, 40})
-            EXPECT_TRUE(drawn(f, folder + "/many.svg", threads) == one)
-                << f.program << ' ' << f.answers << " on " << threads << " threads";
-    }
-}
+INSTANTIATE_TEST_SUITE_P(formats, drawing_threads, testing::Values("png", "svg"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Up to 16 levels of nesting a megabyte of stack, and far less under a limit of 64 KiB.
-TEST(drawing_threads, the_deepest_figure_fits_under_any_stack_limit) {
+TEST(drawing_threads_stack, the_deepest_figure_fits_under_any_stack_limit) {
     for (const rlim_t limit : {rlim_t(64) << 10, rlim_t(2) << 20}) {
         const std::string png = scratch_folder() + "/deep.png";
-        const program_run run = run_program("gencurve", "1 32767 0 1",
-                                            run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, [limit] {
-                                                            const struct rlimit stack = {limit, limit};
-                                                            setrlimit(RLIMIT_STACK, &stack);
-                                                        }});
+        const program_run run =
+            run_program("gencurve", "1 32767 0 1",
+                        run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, {}, 120000, {}, {{RLIMIT_STACK, limit}}});
         EXPECT_EQ(run.status, 0) << "ulimit -s " << limit / 1024 << ": " << run.err;
         EXPECT_TRUE(file_exists(png));
     }
@@ -83,18 +76,14 @@ TEST(drawing_threads, the_deepest_figure_fits_under_any_stack_limit) {
 
 // Where no thread with the stack it needs can be made (here too little address space for
 // it), the deepest figure is refused with the cause, never run into the small stack.
-TEST(drawing_threads, the_deepest_figure_is_refused_where_its_stack_cannot_be_had) {
+TEST(drawing_threads_stack, the_deepest_figure_is_refused_where_its_stack_cannot_be_had) {
 #ifdef SELFSIM_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
 #endif
     const std::string png = scratch_folder() + "/deep.png";
-    const program_run run = run_program("gencurve", "1 32767 0 1",
-                                        run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, [] {
-                                                        const struct rlimit stack = {1 << 20, 1 << 20};
-                                                        const struct rlimit space = {20 << 20, 20 << 20};
-                                                        setrlimit(RLIMIT_STACK, &stack);
-                                                        setrlimit(RLIMIT_AS, &space);
-                                                    }});
+    const program_run run = run_program(
+        "gencurve", "1 32767 0 1",
+        run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, {}, 120000, {}, {{RLIMIT_STACK, 1 << 20}, {RLIMIT_AS, 20 << 20}}});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("не хватает стека для глубины 32767"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1024 КБ (ulimit -s)"), std::string::npos) << run.err;
