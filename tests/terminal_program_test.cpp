@@ -1,16 +1,11 @@
 // The programs on the terminal screen: in tmux, a real terminal that the test can type
 // into and read back, and on a pseudo-terminal that the test plays itself.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,8 +14,6 @@
 #include "tests/png_reader.h"
 #include "tests/run_program.h"
 #include "tests/sixel_decoder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,44 +41,15 @@ std::string typed(const dialogue& d) {
 // Bounds a hang, on a loaded machine and in the sanitized build too.
 constexpr int wait_limit_ms = 60000;
 
-bool is_left_out(const char* entry) {
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SELFSIM_", "TMUX=", "TMUX_PANE="})
-        if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
-    return false;
-}
-
-// Standard output of tmux with these arguments, in the test's environment less the display,
-// the SELFSIM_ variables and any tmux the test runs in; the tmux server started keeps it.
+// Standard output of tmux with these arguments, in the environment of child_process.h;
+// the tmux server started keeps it.
 std::string run_tmux(const std::vector<std::string>& args) {
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e)
-        if (!is_left_out(*e)) entries.emplace_back(*e);
-    std::vector<char*> envp, argv;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words = args;
-    words.insert(words.begin(), "tmux");
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out)) std::abort();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        execvpe("tmux", argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    close(out[0]);
-    int status;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) ADD_FAILURE() << "tmux is needed: scripts/bootstrap test installs it";
-    return text;
+    child_options options;
+    options.argv = args;
+    options.argv.insert(options.argv.begin(), "tmux");
+    const child_ending e = run_child_process(options, "", wait_limit_ms);
+    if (e.status == 127) ADD_FAILURE() << "tmux is needed: scripts/bootstrap test installs it";
+    return e.out;
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -273,86 +237,43 @@ TEST(terminal_screen, the_dialogue_comes_back_when_a_signal_ends_the_program) {
     }
 }
 
+// `program` on a fresh pseudo-terminal of `size`, in a UTF-8 locale, with `settings`
+// ("NAME=value", or NAME alone to leave the variable out).
+child_options on_pseudo_terminal(const std::string& program, struct winsize size, std::vector<std::string> settings) {
+    settings.insert(settings.begin(), "LC_ALL=C.UTF-8");
+    child_options options;
+    options.argv = {program_path(program)};
+    options.env = program_settings(settings);
+    options.streams = child_streams::terminal;
+    options.size = size;
+    return options;
+}
+
 // gencurve on a pseudo-terminal that the test plays itself: it sets the size, answers the
 // queries as the case says (or not at all), types the answers and, once the picture has
-// begun, the key. Returns everything the program wrote and its exit status.
+// begun, the key. Everything the program wrote; its exit status.
 struct terminal_run {
     std::string output;
     int status = -1;
 };
 
-// `program` started on a fresh pseudo-terminal of `size`, in the test's environment less
-// the left-out variables, in a UTF-8 locale, with `settings` ("NAME=value", or NAME alone
-// to leave the variable out). Its pid; `terminal` is the test's side.
-pid_t start_on_pseudo_terminal(const std::string& program, struct winsize size,
-                               const std::vector<std::string>& settings, int& terminal) {
-    const auto set_here = [&](const std::string& entry) {
-        for (const std::string& s : settings)
-            if (entry.starts_with(s.substr(0, s.find('=')) + "=")) return true;
-        return false;
-    };
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e)
-        if (!is_left_out(*e) && !set_here(*e)) entries.emplace_back(*e);
-    entries.emplace_back("LC_ALL=C.UTF-8");
-    for (const std::string& s : settings)
-        if (s.find('=') != std::string::npos) entries.push_back(s);
-    std::vector<char*> envp;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string path = program_path(program);
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
-    if (pid == 0) {
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        execve(path.c_str(), argv, envp.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits up to 100 ms for the program's output and appends it, adding a wait in vain to
-// `waited`; false once the program has ended and closed the terminal.
-bool read_terminal(int terminal, std::string& output, int& waited) {
-    struct pollfd p = {terminal, POLLIN, 0};
-    if (poll(&p, 1, 100) == 0) {
-        waited += 100;
-        return true;
-    }
-    char buffer[65536];
-    const ssize_t n = read(terminal, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output.append(buffer, size_t(n));
-    return true;
-}
-
 terminal_run run_on_pseudo_terminal(struct winsize size, const std::string& reply) {
-    int terminal;
-    const pid_t pid = start_on_pseudo_terminal(gencurve.program, size, {}, terminal);
-    const std::string answers = typed(gencurve);
-    EXPECT_EQ(write(terminal, answers.data(), answers.size()), ssize_t(answers.size()));
-    terminal_run run;
+    child_process run(on_pseudo_terminal(gencurve.program, size, {}));
+    run.give(typed(gencurve));
     size_t query_end = std::string::npos;
-    bool key_sent = false;
-    for (int waited = 0; waited < wait_limit_ms;) {
-        if (!read_terminal(terminal, run.output, waited)) break;
-        if (const size_t query = run.output.find("\x1b[16t\x1b[c"); query_end == std::string::npos && query != std::string::npos) {
-            query_end = query + 8;
-            if (!reply.empty()) {
-                EXPECT_EQ(write(terminal, reply.data(), reply.size()), ssize_t(reply.size()));
+    const bool key_sent = run.read_until(
+        [&] {
+            if (const size_t query = run.out.find("\x1b[16t\x1b[c"); query_end == std::string::npos && query != std::string::npos) {
+                query_end = query + 8;
+                run.give(reply);
             }
-        }
-        if (!key_sent && query_end != std::string::npos && run.output.find("\x1b[2J", query_end) != std::string::npos)
-            key_sent = write(terminal, "q", 1) == 1;
-    }
-    if (!key_sent) {
-        kill(pid, SIGKILL);
-        ADD_FAILURE() << "no picture after the queries:\n" << run.output;
-    }
-    close(terminal);
-    int status;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+            return query_end != std::string::npos && run.out.find("\x1b[2J", query_end) != std::string::npos;
+        },
+        wait_limit_ms);
+    if (key_sent) run.give("q");
+    else ADD_FAILURE() << "no picture after the queries:\n" << run.out;
+    if (!run.wait(wait_limit_ms)) run.signal(SIGKILL), run.wait(wait_limit_ms);
+    return {run.out, run.status()};
 }
 
 TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_known_else_braille) {
@@ -420,23 +341,15 @@ TEST(terminal_screen, sixel_where_the_terminal_says_it_has_them_and_its_size_is_
 }
 
 // `program` with `settings` on a fresh pseudo-terminal of 100 x 30, as
-// start_on_pseudo_terminal makes it, and `keys` typed at once. Everything it writes until
-// it ends.
+// on_pseudo_terminal makes it, and `keys` typed at once. Everything it writes until it
+// ends.
 terminal_run run_with_terminal(const std::string& program, const std::vector<std::string>& settings,
                                const std::string& keys) {
-    int terminal;
-    const pid_t pid = start_on_pseudo_terminal(program, {30, 100, 0, 0}, settings, terminal);
-    EXPECT_EQ(write(terminal, keys.data(), keys.size()), ssize_t(keys.size()));
-    terminal_run run;
-    for (int waited = 0; waited < 3 * wait_limit_ms;)
-        if (!read_terminal(terminal, run.output, waited)) break;
-    kill(pid, SIGKILL);  // if it still runs, the status tells
-    close(terminal);
-    int status;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    expect_no_sanitizer_report(program, run.output);
-    return run;
+    child_process run(on_pseudo_terminal(program, {30, 100, 0, 0}, settings));
+    run.give(keys);
+    if (!run.wait(3 * wait_limit_ms)) run.signal(SIGKILL), run.wait(wait_limit_ms);  // the status tells
+    expect_no_sanitizer_report(program, run.out);
+    return {run.out, run.status()};
 }
 
 // The answers typed ahead on one line were echoed before the last question, whose line
