@@ -2,7 +2,6 @@
 // message, the undo run, and a status of its own instead of an abort.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "platform/base/out_of_memory.h"
 #include "platform/base/undo_on_exit.h"
+#include "tests/child_process.h"
 
 namespace {
 
@@ -22,34 +22,16 @@ constexpr char undone[] = "undone\n";
 
 void write_undone(const void*) { (void)!write(STDERR_FILENO, undone, sizeof undone - 1); }
 
-struct ending {
-    int status;
-    std::string err;
-};
-
 // `fault` in a child that has the handlers and one undo action; its status and stderr.
-ending end_of(const std::function<void()>& fault) {
-    int err[2];
-    if (pipe(err) != 0) std::abort();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err[1], STDERR_FILENO);
-        close(err[0]);
+child_ending end_of(const std::function<void()>& fault) {
+    child_options options;
+    options.body = [&] {
         end_program_when_memory_runs_out();
         push_undo(write_undone);
         // Out of gtest's reach: an exception that escapes here ends the program.
         [&]() noexcept { fault(); }();
-        _exit(0);
-    }
-    close(err[1]);
-    ending e;
-    char bytes[4096];
-    for (ssize_t n; (n = read(err[0], bytes, sizeof bytes)) > 0;) e.err.append(bytes, size_t(n));
-    close(err[0]);
-    int status;
-    waitpid(pid, &status, 0);
-    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return e;
+    };
+    return run_child_process(options, "", 60000);
 }
 
 #if defined(__has_feature)
@@ -83,7 +65,7 @@ TEST(out_of_memory, ends_with_a_message_and_status_1_after_the_undo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ending e = end_of(c.fault);
+        const child_ending e = end_of(c.fault);
         EXPECT_EQ(e.status, c.status) << e.err;
         EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
         EXPECT_TRUE(e.err.ends_with(undone)) << e.err;

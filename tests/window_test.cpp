@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <png.h>
-#include <spawn.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -59,56 +57,49 @@ bool eventually(const std::function<bool()>& done, milliseconds timeout) {
     return true;
 }
 
-// A program started with the tests' environment for programs plus `settings`,
-// its standard input from `input_fd` (which it takes), its output kept in stdout and
-// stderr under `dir`.
+// A program started with program_settings(`settings`), `answers` on its standard input:
+// piped, or typed on a terminal that is its standard input alone.
 class program {
 public:
-    program(const std::vector<std::string>& argv, const std::vector<std::string>& settings, int input_fd,
-            const fs::path& dir)
-        : dir_(dir) {
-        const std::vector<std::string> env = program_environment(settings);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, input_fd, 0);
-        const std::string out = dir / "stdout", err = dir / "stderr";
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned =
-            posix_spawnp(&pid_, argv[0].c_str(), &files, nullptr, pointers(argv).data(), pointers(env).data());
-        posix_spawn_file_actions_destroy(&files);
-        close(input_fd);
-        if (spawned != 0) pid_ = -1;
+    program(const std::vector<std::string>& argv, const std::vector<std::string>& settings, const std::string& answers,
+            child_streams streams = child_streams::pipes)
+        : child_([&] {
+              child_options o;
+              o.argv = argv;
+              o.env = program_settings(settings);
+              o.streams = streams;
+              return o;
+          }()) {
+        child_.give(answers);
+        child_.end_input();
     }
-    ~program() {
-        if (running()) kill(pid_, SIGKILL);
-        wait_for_exit(5s);
-    }
-    program(const program&) = delete;
-    program& operator=(const program&) = delete;
 
-    pid_t pid() const { return pid_; }
-    bool running() {
-        if (pid_ > 0 && !status_ && waitpid(pid_, &wait_status_, WNOHANG) == pid_) status_ = wait_status_;
-        return pid_ > 0 && !status_;
-    }
-    // The wait status, or none while it still runs after `timeout`.
+    pid_t pid() const { return child_.pid(); }
+    int terminal() const { return child_.terminal(); }
+    bool running() { return !child_.ended(); }
+    // The status, or none while it still runs after `timeout`.
     std::optional<int> wait_for_exit(milliseconds timeout) {
-        eventually([this] { return !running(); }, timeout);
-        return status_;
+        child_.wait(int(timeout.count()));
+        return child_.status() >= 0 ? std::optional<int>(child_.status()) : std::nullopt;
     }
     // Stops every thread of the program where it is, or lets them go on: what the test
     // does in between reaches the program at one instant of its run.
     bool freeze() {
-        if (kill(pid_, SIGSTOP) != 0) return false;
+        if (kill(pid(), SIGSTOP) != 0) return false;
         return eventually([this] { return all_threads_stopped(); }, state_limit);
     }
-    void thaw() const { kill(pid_, SIGCONT); }
-    std::string out() const { return read_file(dir_ / "stdout"); }
-    std::string err() const { return read_file(dir_ / "stderr"); }
+    void thaw() const { kill(pid(), SIGCONT); }
+    std::string out() {
+        child_.read_for(0);
+        return child_.out;
+    }
+    std::string err() {
+        child_.read_for(0);
+        return child_.err;
+    }
     // User and system time used so far, in clock ticks.
     long cpu_ticks() const {
-        const std::string stat = read_file("/proc/" + std::to_string(pid_) + "/stat");
+        const std::string stat = read_file("/proc/" + std::to_string(pid()) + "/stat");
         std::istringstream fields(stat.substr(stat.rfind(')') + 2));
         std::string skip;
         for (int i = 3; i < 14; ++i) fields >> skip;
@@ -121,7 +112,7 @@ private:
     bool all_threads_stopped() const {
         std::error_code error;
         bool any = false;
-        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid()) + "/task", error)) {
             const std::string stat = read_file(task.path() / "stat");
             const size_t state = stat.rfind(')');
             if (state == std::string::npos || state + 2 >= stat.size() || stat[state + 2] != 'T') return false;
@@ -130,39 +121,12 @@ private:
         return any;
     }
 
-    static std::vector<char*> pointers(const std::vector<std::string>& strings) {
-        std::vector<char*> p;
-        for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
-        p.push_back(nullptr);
-        return p;
-    }
-
-    fs::path dir_;
-    pid_t pid_ = -1;
-    int wait_status_ = 0;
-    std::optional<int> status_;
+    child_process child_;
 };
 
-bool exited_with(const std::optional<int>& status, int code) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
-}
-
-// Standard input holding `text`, then its end.
-int piped(const std::string& text) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-    if (write(fds[1], text.data(), text.size()) != ssize_t(text.size())) {}
-    close(fds[1]);
-    return fds[0];
-}
-
-// Standard input a pseudo-terminal, where the answers are typed as on a terminal: the
-// program's end, and the test's in `terminal`; -1 where there is none.
-int pseudo_terminal(int& terminal) {
-    terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return -1;
-    return open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
-}
+// Ended with `status`, or by the signal that a status above 128 stands for, as a shell
+// tells them apart: not at all.
+bool exited_with(const std::optional<int>& status, int code) { return status && *status == code; }
 
 bool terminal_is_raw(int terminal) {
     struct termios mode;
@@ -233,8 +197,8 @@ fs::path fresh_directory() {
 }
 
 // A key typed on the keyboard while the window has the focus.
-bool type_key(const x_server& x, x_server::window w, const fs::path& dir, const char* key = "space") {
-    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", key}, {x.setting()}, piped(""), dir);
+bool type_key(const x_server& x, x_server::window w, const char* key = "space") {
+    program xdotool({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", key}, {x.setting()}, "");
     return exited_with(xdotool.wait_for_exit(state_limit), 0);
 }
 
@@ -265,7 +229,7 @@ protected:
         std::erase(settings, "SELFSIM_DRIVER=window");
         settings.push_back("SELFSIM_DRIVER=none");
         settings.push_back("SELFSIM_OUTPUT=" + (dir / "reference.png").string());
-        program run({program_path("gencurve")}, settings, piped(answers), dir);
+        program run({program_path("gencurve")}, settings, answers);
         EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 0)) << run.err();
         return read_png(dir / "reference.png");
     }
@@ -274,8 +238,7 @@ protected:
 
     std::unique_ptr<program> start(const char* answers, std::vector<std::string> settings) {
         settings.push_back(x.setting());
-        return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, piped(answers),
-                                         dir);
+        return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, answers);
     }
     std::unique_ptr<program> start_long(std::vector<std::string> settings) {
         settings.push_back("SELFSIM_THREADS=1");
@@ -358,7 +321,7 @@ TEST_P(window_zoom, shows_the_frame_pixel_for_pixel_until_a_key) {
     std::this_thread::sleep_for(500ms);
     EXPECT_LE(run->cpu_ticks() - before, sysconf(_SC_CLK_TCK) / 20) << "the wait for a key spins";
 
-    ASSERT_TRUE(type_key(x, w, dir));
+    ASSERT_TRUE(type_key(x, w));
     EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
     EXPECT_EQ(x.find("gencurve"), 0u);
     const rgb_image written = read_png(figure("shown.png"));
@@ -386,7 +349,7 @@ TEST_F(window, scales_and_letterboxes_when_resized) {
         x.resize(w, unsigned(c.width), unsigned(c.height));
         EXPECT_EQ(shows(w, frame, c.zoom, c.width, c.height), "");
     }
-    ASSERT_TRUE(type_key(x, w, dir));
+    ASSERT_TRUE(type_key(x, w));
     EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
 }
 
@@ -395,7 +358,7 @@ TEST_F(window, keeps_a_key_pressed_while_drawing_for_the_wait) {
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(freeze_mid_drawing(*run, w)) << "the growing figure is not shown: " << x.title(w);
-    const bool typed = type_key(x, w, dir);
+    const bool typed = type_key(x, w);
     run->thaw();
     ASSERT_TRUE(typed);
     EXPECT_TRUE(exited_with(run->wait_for_exit(drawing_limit), 0)) << run->err();
@@ -407,7 +370,6 @@ struct scene {
     x_server& x;
     x_server::window w;
     pid_t pid;
-    const fs::path& dir;  // for the test's own files
 };
 
 struct interruption {
@@ -416,13 +378,6 @@ struct interruption {
     void (*act)(const scene&);
     int status;
 };
-
-// Ended with `status`, or by the signal that a status above 128 stands for, as a shell
-// tells them apart: not at all.
-bool ended_with(const std::optional<int>& status, int code) {
-    return exited_with(status, code) ||
-           (code > 128 && status && WIFSIGNALED(*status) && WTERMSIG(*status) == code - 128);
-}
 
 class window_interrupted : public window, public testing::WithParamInterface<interruption> {};
 
@@ -433,10 +388,10 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     // Frozen, the program cannot draw to the end before what the test does reaches it; if
     // it does not stop at once, it draws on to the end and writes the file.
     ASSERT_TRUE(freeze_mid_drawing(*run, w)) << "the growing figure is not shown: " << x.title(w);
-    GetParam().act({x, w, run->pid(), dir});
+    GetParam().act({x, w, run->pid()});
     run->thaw();
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(ended_with(run->wait_for_exit(drawing_limit), GetParam().status)) << run->err();
+    EXPECT_TRUE(exited_with(run->wait_for_exit(drawing_limit), GetParam().status)) << run->err();
     EXPECT_TRUE(figure_folder_empty());
     // A drawing stopped by the user or by the display lost says so when it leaves a file
     // unwritten: a script learns that it did not get the file it asked for.
@@ -447,7 +402,7 @@ TEST_P(window_interrupted, ends_at_once_mid_drawing_and_writes_nothing) {
     }
 }
 
-void press_escape(const scene& s) { ASSERT_TRUE(type_key(s.x, s.w, s.dir, "Escape")); }
+void press_escape(const scene& s) { ASSERT_TRUE(type_key(s.x, s.w, "Escape")); }
 void close_window(const scene& s) { s.x.ask_to_close(s.w); }
 void destroy_window(const scene& s) { s.x.destroy(s.w); }
 void kill_connection(const scene& s) { s.x.kill_client(s.w); }
@@ -466,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
         interruption{"escape", true, press_escape, 1},
         interruption{"escape_without_a_file", false, press_escape, 0},
         interruption{"ctrl_c_typed_in_the_window", true,
-                     [](const scene& s) { ASSERT_TRUE(type_key(s.x, s.w, s.dir, "ctrl+c")); }, 130},
+                     [](const scene& s) { ASSERT_TRUE(type_key(s.x, s.w, "ctrl+c")); }, 130},
         interruption{"ctrl_c", true, send_sigint, 130},
         // No handler of the platform's is there yet, and SDL's own would turn
         // Ctrl-C into a quiet close with status 0.
@@ -483,15 +438,10 @@ class window_wait : public window, public testing::WithParamInterface<wait_endin
 
 TEST_P(window_wait, ends_and_writes_the_figure) {
     const rgb_image frame = reference(koch_answers);
-    int input = piped(koch_answers), terminal = -1;
-    if (GetParam().stdin_is_terminal) {
-        close(input);
-        input = pseudo_terminal(terminal);
-        ASSERT_GE(input, 0);
-        ASSERT_EQ(write(terminal, koch_answers, strlen(koch_answers)), ssize_t(strlen(koch_answers)));
-    }
-    auto run = std::make_unique<program>(std::vector<std::string>{program_path("gencurve")},
-                                         std::vector<std::string>{x.setting(), output_setting()}, input, dir);
+    auto run = std::make_unique<program>(
+        std::vector<std::string>{program_path("gencurve")}, std::vector<std::string>{x.setting(), output_setting()},
+        koch_answers, GetParam().stdin_is_terminal ? child_streams::input_terminal : child_streams::pipes);
+    const int terminal = run->terminal();
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     EXPECT_EQ(shows(w, frame, 1, frame.width, frame.height), "");
@@ -502,7 +452,6 @@ TEST_P(window_wait, ends_and_writes_the_figure) {
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
     if (terminal < 0) return;
     EXPECT_TRUE(terminal_restored(terminal)) << "the terminal was left raw";
-    close(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -525,10 +474,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A program whose answers are typed on a pseudo-terminal, which `terminal` then plays.
 std::unique_ptr<program> start_on_terminal(const char* answers, const std::vector<std::string>& settings,
-                                           const fs::path& dir, int& terminal) {
-    const int input = pseudo_terminal(terminal);
-    if (input < 0 || write(terminal, answers, strlen(answers)) != ssize_t(strlen(answers))) return nullptr;
-    return std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, input, dir);
+                                           int& terminal) {
+    auto run = std::make_unique<program>(std::vector<std::string>{program_path("gencurve")}, settings, answers,
+                                         child_streams::input_terminal);
+    terminal = run->terminal();
+    return run->pid() > 0 ? std::move(run) : nullptr;
 }
 
 struct terminal_key {
@@ -545,7 +495,7 @@ class window_terminal_key : public window, public testing::WithParamInterface<te
 // way the terminal is given back as it was.
 TEST_P(window_terminal_key, typed_during_the_drawing_counts_as_the_windows) {
     int terminal = -1;
-    auto run = start_on_terminal(long_answers, {x.setting(), output_setting(), "SELFSIM_THREADS=1"}, dir, terminal);
+    auto run = start_on_terminal(long_answers, {x.setting(), output_setting(), "SELFSIM_THREADS=1"}, terminal);
     ASSERT_TRUE(run);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
@@ -558,7 +508,6 @@ TEST_P(window_terminal_key, typed_during_the_drawing_counts_as_the_windows) {
     EXPECT_TRUE(exited_with(run->wait_for_exit(drawing_limit), GetParam().status)) << run->err();
     EXPECT_EQ(fs::exists(figure("shown.png")), GetParam().written);
     EXPECT_TRUE(terminal_restored(terminal)) << "the terminal was left raw";
-    close(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, window_terminal_key,
@@ -585,19 +534,19 @@ class window_deep_figure : public window, public testing::WithParamInterface<boo
 TEST_P(window_deep_figure, tells_its_progress_and_stops_at_once) {
     const bool in_window = GetParam();
     int terminal = -1;
-    auto run = start_on_terminal("32767\n32767\n0\n1.0\n", {x.setting()}, dir, terminal);
+    auto run = start_on_terminal("32767\n32767\n0\n1.0\n", {x.setting()}, terminal);
     ASSERT_TRUE(run);
     const x_server::window w = wait_for_window();
     ASSERT_NE(w, 0u) << run->err();
     EXPECT_TRUE(eventually([&] { return x.title(w).starts_with("gencurve: линий "); }, progress_shown_within))
         << x.title(w);
     ASSERT_TRUE(eventually([&] { return terminal_is_raw(terminal); }, state_limit));
-    program focus({"xdotool", "windowfocus", "--sync", std::to_string(w)}, {x.setting()}, piped(""), dir);
+    program focus({"xdotool", "windowfocus", "--sync", std::to_string(w)}, {x.setting()}, "");
     ASSERT_TRUE(exited_with(focus.wait_for_exit(state_limit), 0));
     ASSERT_TRUE(x.title(w).ends_with("%), Esc остановит")) << "drawn before the key: " << x.title(w);
     const auto pressed = std::chrono::steady_clock::now();
     if (in_window) {
-        program key({"xdotool", "key", "Escape"}, {x.setting()}, piped(""), dir);
+        program key({"xdotool", "key", "Escape"}, {x.setting()}, "");
         ASSERT_TRUE(exited_with(key.wait_for_exit(state_limit), 0));
     } else {
         ASSERT_EQ(write(terminal, "\x1b", 1), 1);
@@ -607,7 +556,6 @@ TEST_P(window_deep_figure, tells_its_progress_and_stops_at_once) {
     EXPECT_TRUE(exited_with(status, 0)) << run->err();
     EXPECT_LE(took, stopped_within);
     EXPECT_TRUE(terminal_restored(terminal)) << "the terminal was left raw";
-    close(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, window_deep_figure, testing::Values(true, false),
@@ -628,7 +576,7 @@ TEST_F(window, title_tells_the_lines_drawn_then_that_a_key_ends) {
         state_limit))
         << title;
     EXPECT_TRUE(waits_for_a_key(w, drawing_limit)) << x.title(w);
-    ASSERT_TRUE(type_key(x, w, dir));
+    ASSERT_TRUE(type_key(x, w));
     EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 0)) << run->err();
 }
 
@@ -640,7 +588,7 @@ TEST_F(window, a_signal_during_the_wait_keeps_the_written_figure) {
     ASSERT_NE(w, 0u) << run->err();
     ASSERT_TRUE(waits_for_a_key(w)) << x.title(w);
     kill(run->pid(), SIGTERM);
-    EXPECT_TRUE(ended_with(run->wait_for_exit(state_limit), 143)) << run->err();
+    EXPECT_TRUE(exited_with(run->wait_for_exit(state_limit), 143)) << run->err();
     EXPECT_EQ(same_picture(read_png(figure("shown.png")), frame), "");
     EXPECT_EQ(files_in((dir / "figure").string()), std::vector<std::string>{"shown.png"});
 }
@@ -669,7 +617,7 @@ TEST_F(window, out_of_descriptors_the_reason_says_so) {
     for (int limit = 5; limit <= 16; ++limit) {
         SCOPED_TRACE("ulimit -n " + std::to_string(limit));
         program run({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\"", program_path("gencurve")},
-                    {x.setting(), "SELFSIM_DRIVER=window"}, piped(koch_answers), dir);
+                    {x.setting(), "SELFSIM_DRIVER=window"}, koch_answers);
         // Refused, the program ends; else its window opens and waits for its key.
         ASSERT_TRUE(eventually([&] { return !run.running() || x.find("gencurve") != 0; }, state_limit)) << run.err();
         if (run.running()) break;
@@ -706,12 +654,12 @@ TEST(window_smaller_than_the_frame, keeps_every_line_visible) {
     const fs::path dir = fresh_directory();
     const char* const answers = "5\n0.4\n";
     program drawn({program_path("sqcurve")}, {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + (dir / "ref.png").string()},
-                  piped(answers), dir);
+                  answers);
     ASSERT_TRUE(exited_with(drawn.wait_for_exit(state_limit), 0)) << drawn.err();
     const rgb_image frame = read_png(dir / "ref.png");
     ASSERT_EQ(frame.width, 640);
 
-    program run({program_path("sqcurve")}, {x.setting()}, piped(answers), dir);
+    program run({program_path("sqcurve")}, {x.setting()}, answers);
     x_server::window w = 0;
     ASSERT_TRUE(eventually([&] { return (w = x.find("sqcurve")) != 0; }, state_limit)) << run.err();
     // 640x480 shrunk to the 400x300 screen.
@@ -730,15 +678,14 @@ TEST(window_smaller_than_the_frame, keeps_every_line_visible) {
         for (int fx = 0; fx < frame.width; ++fx)
             misplaced += pixel(frame, fx, y) && !pixel(shot, fx * 400 / 640, y * 300 / 480);
     EXPECT_EQ(misplaced, 0u);
-    ASSERT_TRUE(type_key(x, w, dir));
+    ASSERT_TRUE(type_key(x, w));
     EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 0)) << run.err();
 }
 
 TEST(window_without_display, forced_fails_the_start) {
     const fs::path dir = fresh_directory();
     program run({program_path("gencurve")},
-                {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, piped(koch_answers),
-                dir);
+                {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()}, koch_answers);
     EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 1));
     EXPECT_EQ(run.out(), "\nГрафика не инициализирована!\n");  // before the first question
     EXPECT_NE(run.err().find("SELFSIM_DRIVER=window: нет дисплея"), std::string::npos) << run.err();
@@ -748,7 +695,7 @@ TEST(window_without_display, forced_fails_the_start) {
 TEST(window_without_display, detection_goes_on_without_a_window) {
     const fs::path dir = fresh_directory();
     program run({program_path("gencurve")}, {"SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
-                piped(koch_answers), dir);
+                koch_answers);
     EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), 0)) << run.err();
     EXPECT_EQ(run.err(), "");
     EXPECT_TRUE(fs::exists(dir / "figure" / "x.png"));
@@ -791,7 +738,7 @@ TEST(window_without_display, one_that_does_not_answer_counts_as_none) {
         ASSERT_NE(silent.setting, "");
         program run({program_path("gencurve")},
                     {silent.setting, c.driver, "SELFSIM_OUTPUT=" + (dir / "figure" / "x.png").string()},
-                    piped(koch_answers), dir);
+                    koch_answers);
         EXPECT_TRUE(exited_with(run.wait_for_exit(state_limit), c.status)) << run.err();
         EXPECT_NE(run.err().find(c.err), std::string::npos) << run.err();
         EXPECT_EQ(fs::exists(dir / "figure" / "x.png"), c.status == 0);
@@ -823,14 +770,14 @@ TEST(window_part, missing_fails_a_window_asked_for_and_detection_goes_on) {
     fs::copy_file(program_path("gencurve"), dir / "bin" / "gencurve");
     const std::string png = (dir / "figure" / "x.png").string();
     program asked({(dir / "bin" / "gencurve").string()}, {"SELFSIM_DRIVER=window", "SELFSIM_OUTPUT=" + png},
-                  piped(koch_answers), dir);
+                  koch_answers);
     EXPECT_TRUE(exited_with(asked.wait_for_exit(state_limit), 1));
     EXPECT_NE(asked.err().find("SELFSIM_DRIVER=window: не удаётся загрузить часть программы для окна: "), std::string::npos)
         << asked.err();
     EXPECT_TRUE(fs::is_empty(dir / "figure"));
     // A display named where none answers: detection tries the window.
     program detected({(dir / "bin" / "gencurve").string()}, {"DISPLAY=:7919", "SELFSIM_OUTPUT=" + png},
-                     piped(koch_answers), dir);
+                     koch_answers);
     EXPECT_TRUE(exited_with(detected.wait_for_exit(state_limit), 0)) << detected.err();
     EXPECT_TRUE(fs::exists(png));
 }

@@ -1,11 +1,11 @@
 #include "tests/x_server.h"
 
+#include "tests/child_process.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -42,26 +42,19 @@ x_server::x_server(const char* screen_size) {
     }
     installed_ = true;
     failure_ = "Xvfb did not start";
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    // Xvfb writes its display number and a line break on standard output once it accepts
+    // clients; what it logs is of no use here.
+    child_options options;
+    options.argv = {*xvfb, "-displayfd", "1", "-screen", "0", screen_size, "-nolisten", "tcp"};
+    options.in_child = [] {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(ready[1], 3);
         const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
         dup2(quiet, 2);
-        execl(xvfb->c_str(), "Xvfb", "-displayfd", "3", "-screen", "0", screen_size, "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    // Xvfb writes its display number and a line break once it accepts clients.
-    std::string number;
-    struct pollfd p = {ready[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, start_timeout_ms) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
+        close(quiet);
+    };
+    xvfb_ = std::make_unique<child_process>(options);
+    xvfb_->read_until([&] { return xvfb_->out.find('\n') != std::string::npos; }, start_timeout_ms);
+    const std::string number = xvfb_->out.substr(0, xvfb_->out.find('\n'));
     if (number.empty() || !(display_ = XOpenDisplay((":" + number).c_str()))) return;
     XSetErrorHandler(ignore_error);
     name_ = ":" + number;
@@ -73,11 +66,11 @@ x_server::~x_server() { stop(); }
 void x_server::stop() {
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    if (xvfb_) {
+        xvfb_->signal(SIGTERM);
+        xvfb_->wait(start_timeout_ms);
     }
-    pid_ = -1;
+    xvfb_.reset();
 }
 
 std::string x_server::title(window w) const {

@@ -1,11 +1,13 @@
 #pragma once
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/png_reader.h"
 
 struct _XDisplay;
+class child_process;
 
 // A private X server (Xvfb) on a display number it picks itself, gone with this object
 // or with the process that made it.
@@ -43,7 +45,7 @@ public:
 private:
     std::string failure_;
     bool installed_ = false;
-    pid_t pid_ = -1;
+    std::unique_ptr<child_process> xvfb_;
     _XDisplay* display_ = nullptr;
     std::string name_;
 };
