@@ -65,45 +65,27 @@ TEST(streams, non_blocking_ones_are_waited_for) {
     for (int i = 0; i < 3000; ++i) refused += "x\n";
     const struct {
         const char* name;
-        std::string answers;
-        std::function<void()> in_child;
+        int fd;  // made non-blocking
+        std::string answers;  // given at once; the example's answers come late
     } cases[] = {
-        {"stdin_with_answers_that_come_late", "",
-         [] {
-             int p[2];
-             if (pipe(p) != 0) return;
-             if (fork() == 0) {
-                 close(p[0]);
-                 usleep(300 * 1000);
-                 (void)!write(p[1], example.data(), example.size());
-                 _exit(0);
-             }
-             fcntl(p[0], F_SETFL, O_NONBLOCK);
-             dup2(p[0], 0);
-             close(p[0]);
-             close(p[1]);
-         }},
-        {"stdout_read_late", refused + example,
-         [] {
-             int p[2];
-             if (pipe(p) != 0) return;
-             if (fork() == 0) {  // passes the dialogue on to the test's own pipe, late
-                 close(p[1]);
-                 usleep(300 * 1000);
-                 char bytes[4096];
-                 for (ssize_t n; (n = read(p[0], bytes, sizeof bytes)) > 0;) (void)!write(1, bytes, size_t(n));
-                 _exit(0);
-             }
-             fcntl(p[1], F_SETFL, O_NONBLOCK);
-             dup2(p[1], 1);
-             close(p[0]);
-             close(p[1]);
-         }},
+        {"stdin_with_answers_that_come_late", 0, ""},
+        {"stdout_read_late", 1, refused + example},
     };
     for (const auto& c : cases) {
         const std::string svg = scratch_folder() + "/figure.svg";
-        const program_run run = run_program("gencurve", c.answers, run_options{{"SELFSIM_OUTPUT=" + svg}, c.in_child});
-        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+        child_options options;
+        options.argv = {program_path("gencurve")};
+        options.env = program_settings({"SELFSIM_OUTPUT=" + svg});
+        options.in_child = [fd = c.fd] { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); };
+        child_process run(options);
+        run.give(c.answers);
+        // Nothing is written to the program, nor read from it, for a while.
+        usleep(300 * 1000);
+        if (c.answers.empty()) run.give(example);
+        run.end_input();
+        EXPECT_TRUE(run.wait(120000)) << c.name;
+        expect_no_sanitizer_report(c.name, run.err);
+        EXPECT_EQ(run.status(), 0) << c.name << ": " << run.err;
         EXPECT_EQ(svg_segments(read_file(svg)).size(), 1024u) << c.name;
     }
 }
