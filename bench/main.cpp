@@ -30,6 +30,7 @@
 #include "platform/files/png_writer.h"
 #include "platform/files/svg_writer.h"
 #include "platform/raster/rasterizer.h"
+#include "tests/child_process.h"
 
 namespace {
 
@@ -677,31 +678,27 @@ results_after_run peak_memory(const bench_inputs& in) {
 // The arithmetic without the x87: each program's floor built so (PROGRAM_portable) against
 // the default floor, in turns; and how often its double path gave way on the same figures
 // (PROGRAM_counted, which prints its counts at exit).
-results_after_run without_the_x87(const bench_inputs& in) {
+results_after_run without_the_x87(const bench_inputs&) {
     for (const program_case& p : programs) {
         const std::string name = p.name;
         add_program("w7/" + name, SELFSIM_BENCH_DIR "/" + name + "_portable", SELFSIM_BENCH_DIR "/" + name + "_floor",
                     p.answers, {});
     }
-    return [ws = &in.ws](const median_collector& medians) {
+    return [](const median_collector& medians) {
         results r;
         std::vector<std::vector<std::string>> cells = {{"floor", "without the x87", "with it", "ratio",
                                                         "checked evaluations", "rechecked exactly",
                                                         "in the software type"}};
         for (const program_case& p : programs) {
-            const std::string name = p.name, answers = ws->file("answers"), report = ws->file("rounding");
-            if (FILE* out = std::fopen(answers.c_str(), "w")) {
-                std::fputs(p.answers.c_str(), out);
-                std::fclose(out);
-            }
-            const std::string command =
-                std::string(SELFSIM_BENCH_DIR "/") + name + "_counted < " + answers + " > /dev/null 2> " + report;
+            const std::string name = p.name;
+            child_options counted;
+            counted.argv = {std::string(SELFSIM_BENCH_DIR "/") + name + "_counted"};
+            constexpr int a_day_ms = 24 * 3600 * 1000;
+            const child_ending run = run_child_process(counted, p.answers, a_day_ms);
             unsigned long long evaluations = 0, rechecked = 0, slow = 0;
-            FILE* counts = std::system(command.c_str()) == 0 ? std::fopen(report.c_str(), "r") : nullptr;
             const bool read =
-                counts && std::fscanf(counts, "rounding: %llu evaluations, %llu rechecked, %llu in extended",
-                                      &evaluations, &rechecked, &slow) == 3;
-            if (counts) std::fclose(counts);
+                run.status == 0 && std::sscanf(run.err.c_str(), "rounding: %llu evaluations, %llu rechecked, %llu in extended",
+                                               &evaluations, &rechecked, &slow) == 3;
             r.failed |= !read;
             const auto share = [&](unsigned long long n) {
                 return std::to_string(n) +

@@ -1,37 +1,27 @@
-// measured_run PROGRAM: runs PROGRAM with this process's standard streams and writes its
-// exit status, its user + system seconds, its peak resident KiB and the seconds from its
-// start to its end to file descriptor 3.
+// measured_run PROGRAM: runs PROGRAM with this process's standard input and environment,
+// its output dropped, and writes on standard output its exit status, its user + system seconds, its
+// peak resident KiB and the seconds from its start to its end.
 // The kernel counts in a child's peak the memory of the process that forked it, so the
-// bench, which holds large figures, has this small process fork the program for it.
-#include <sys/resource.h>
-#include <sys/wait.h>
+// bench, which holds large figures, has this small process start the program for it.
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
+#include <string>
 
-double now_seconds() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+#include "tests/child_process.h"
+
+extern char** environ;
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    const double start = now_seconds();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(3);
-        execl(argv[1], argv[1], static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 1;
-    const double wall = now_seconds() - start;
-    const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    dprintf(3, "%d %.6f %ld %.6f\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), seconds,
-            usage.ru_maxrss, wall);
+    std::string input;
+    char bytes[4096];
+    for (ssize_t n; (n = read(0, bytes, sizeof bytes)) > 0;) input.append(bytes, size_t(n));
+    child_options options;
+    options.argv = {argv[1]};
+    for (char** e = environ; *e; ++e) options.env.emplace_back(*e);
+    constexpr int a_day_ms = 24 * 3600 * 1000;
+    const child_ending run = run_child_process(options, input, a_day_ms);
+    std::printf("%d %.6f %ld %.6f\n", run.status, run.cpu_seconds, run.peak_kib, run.wall_seconds);
     return 0;
 }
