@@ -103,6 +103,7 @@ child_process::child_process(const child_options& options) {
         struct winsize size = options.size;
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
         fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(master_, F_SETFL, O_NONBLOCK);
         tcgetattr(slave_, &first_mode_);
     }
     if ((options.streams == child_streams::pipes && pipe2(in, O_CLOEXEC) != 0) ||
