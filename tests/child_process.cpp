@@ -121,10 +121,6 @@ child_process::child_process(const child_options& options) {
     out_ = on_terminal ? master_ : out[0];
     err_ = err[0];
     if (options.streams == child_streams::pipes) fcntl(in_, F_SETFL, O_NONBLOCK);
-    if (pid_ < 0) {
-        for (int* fd : {&in_, &out_, &err_}) close_fd(*fd);
-        if (on_terminal) out_ = -1;
-    }
 }
 
 child_process::~child_process() {

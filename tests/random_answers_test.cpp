@@ -394,10 +394,10 @@ TEST_P(random_streams, end_with_0_and_the_figure_or_1_and_no_file) {
         random_bits rng(seed() ^ std::hash<std::string>()(std::string(program.name) + kind_names[int(kind)]) ^
                         (0x9e3779b97f4a7c15ull * unsigned(i + 1)));
         const expected_run e = make_stream(program, kind, rng);
-        const program_run run =
-            run_program(program.name, e.input, run_options{{"SELFSIM_OUTPUT=" + svg}, {}, run_time_limit_ms});
+        const program_run run = run_program(
+            program.name, e.input, run_options{{"SELFSIM_OUTPUT=" + svg}, {}, run_time_limit_ms, {}, folder});
         const std::string figure = read_file(svg);
-        const std::vector<std::string> left = files_in(folder);
+        const std::vector<std::string>& left = run.left;
         std::remove(svg.c_str());
         SCOPED_TRACE("SELFSIM_TEST_SEED=" + std::to_string(seed()) + ", run " + std::to_string(i) + ": " + e.about +
                      "\ninput: " + shown(e.input) + "\nstderr: " + shown(run.err));

@@ -32,10 +32,11 @@ program_run run_program(const std::string& name, const std::string& input, const
     child.env = program_settings(options.env);
     child.in_child = options.in_child;
     child.limits = options.limits;
+    child.folder = options.folder;
     const child_ending e = run_child_process(child, input, options.time_limit_ms);
     if (e.timed_out) ADD_FAILURE() << name << " ran for over " << options.time_limit_ms << " ms";
     expect_no_sanitizer_report(name, e.err);
-    return {e.status, e.out, e.err};
+    return {e.status, e.out, e.err, e.left};
 }
 
 std::string read_file(const std::string& path) {
@@ -108,9 +109,10 @@ drawing draw_svg(const std::string& name, const std::string& input, std::vector<
 
 void expect_end_of_input(const std::string& name, const std::string& answers) {
     const std::string folder = scratch_folder();
-    const program_run run = run_program(name, answers, {"SELFSIM_OUTPUT=" + folder + "/f.svg"});
+    const program_run run =
+        run_program(name, answers, run_options{{"SELFSIM_OUTPUT=" + folder + "/f.svg"}, {}, 120000, {}, folder});
     EXPECT_EQ(run.status, 1) << '"' << answers << '"';
     EXPECT_NE(run.err.find("Ввод закончился"), std::string::npos) << answers;
     EXPECT_EQ(run.out.find("Графика"), std::string::npos) << answers;
-    EXPECT_FALSE(file_exists(folder + "/f.svg")) << answers;
+    EXPECT_EQ(run.left, std::vector<std::string>{}) << answers;
 }

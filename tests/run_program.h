@@ -12,6 +12,7 @@
 struct program_run {
     int status;  // the exit status, or 128 + the signal that ended the program
     std::string out, err;
+    std::vector<std::string> left;  // the files in run_options::folder afterwards, sorted
 };
 
 // build/bin/<name>, with `input` on standard input (closed after it) and the environment
@@ -27,6 +28,7 @@ struct run_options {
     int time_limit_ms = 120000;
     std::vector<std::string> args = {};  // after the program's name
     std::vector<std::pair<int, rlim_t>> limits = {};  // of setrlimit, soft and hard
+    std::string folder = {};  // for program_run::left
 };
 program_run run_program(const std::string& name, const std::string& input, const run_options& options);
 // Files of at most 1 MiB, a write past it ending the program by SIGXFSZ: so that a test
