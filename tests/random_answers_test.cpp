@@ -330,8 +330,13 @@ enum class stream_kind { hostile_answers, after_random_junk, cut_before_the_last
 const char* const kind_names[] = {"hostile_answers", "after_random_junk", "cut_before_the_last_answer",
                                   "random_bytes"};
 // The answer reader's own verdicts on any bytes are the fuzzer's (answers_fuzzer): here the
-// streams that only the reader sees run fewer times than those whose figures are known.
+// streams that only the reader sees run fewer times than those whose figures are known, and
+// the sanitized build, which runs the fuzzer, takes the first quarter of each kind.
+#ifdef SELFSIM_SANITIZED
+constexpr int default_runs[] = {50, 10, 25, 8};
+#else
 constexpr int default_runs[] = {200, 40, 100, 30};
+#endif
 
 expected_run make_stream(const program_model& program, stream_kind kind, random_bits& rng) {
     if (kind == stream_kind::random_bytes) return {small_random_bytes(rng), -1, -1, "random bytes"};

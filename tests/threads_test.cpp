@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,22 +47,39 @@ std::string drawn(const figure& f, const std::string& file, int threads) {
 
 // The same pixels in a PNG; in an SVG the same bytes, as the pieces are drawn on the
 // threads and written in call order, with the lines drawn between them on the thread that
-// keeps them (sqcurve, triangle).
-class drawing_threads : public testing::TestWithParam<const char*> {};
+// keeps them (sqcurve, triangle). Each figure in each format is a test of its own, so that
+// they run side by side.
+struct drawn_case {
+    const char* format;
+    size_t figure;  // of split_figures
+};
 
-TEST_P(drawing_threads, every_thread_count_draws_the_figure_of_one) {
-    const std::string folder = scratch_folder(), format = GetParam();
-    for (const figure& f : split_figures) {
-        const std::string one = drawn(f, folder + "/one." + format, 1);
-        ASSERT_FALSE(one.empty()) << f.program << ' ' << f.answers;
-        for (const int threads : {2, 3, 8, 40})
-            EXPECT_TRUE(drawn(f, folder + "/many." + format, threads) == one)
-                << f.program << ' ' << f.answers << " on " << threads << " threads";
-    }
+void PrintTo(const drawn_case& c, std::ostream* out) {
+    *out << c.format << ' ' << split_figures[c.figure].program << ' ' << split_figures[c.figure].answers;
 }
 
-INSTANTIATE_TEST_SUITE_P(formats, drawing_threads, testing::Values("png", "svg"),
-                         [](const auto& info) { return std::string(info.param); });
+class drawing_threads : public testing::TestWithParam<drawn_case> {};
+
+TEST_P(drawing_threads, every_thread_count_draws_the_figure_of_one) {
+    const figure& f = split_figures[GetParam().figure];
+    const std::string folder = scratch_folder(), format = GetParam().format;
+    const std::string one = drawn(f, folder + "/one." + format, 1);
+    ASSERT_FALSE(one.empty());
+    for (const int threads : {2, 3, 8, 40})
+        EXPECT_TRUE(drawn(f, folder + "/many." + format, threads) == one) << "on " << threads << " threads";
+}
+
+std::vector<drawn_case> drawn_cases() {
+    std::vector<drawn_case> cases;
+    for (const char* format : {"png", "svg"})
+        for (size_t i = 0; i < std::size(split_figures); ++i) cases.push_back({format, i});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(figures, drawing_threads, testing::ValuesIn(drawn_cases()), [](const auto& info) {
+    return std::string(info.param.format) + "_" + split_figures[info.param.figure].program + "_" +
+           std::to_string(info.param.figure);
+});
 
 // Up to 16 levels of nesting a megabyte of stack, and far less under a limit of 64 KiB.
 TEST(drawing_threads_stack, the_deepest_figure_fits_under_any_stack_limit) {
