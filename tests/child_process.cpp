@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -264,6 +265,67 @@ child_ending run_child_process(const child_options& options, const std::string& 
                    child.wall_seconds(), child.peak_kib()};
     if (!options.folder.empty()) e.left = files_in(options.folder);
     return e;
+}
+
+namespace {
+
+// Bounds a tmux command, on a loaded machine too.
+constexpr int tmux_limit_ms = 60000;
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+tmux_pane::tmux_pane(const std::string& socket, const std::vector<std::string>& command, int columns, int rows)
+    : socket_(socket) {
+    std::vector<std::string> args = {"new-session", "-d", "-s", "selfsim", "-x", std::to_string(columns), "-y",
+                                     std::to_string(rows), "env", "LC_ALL=C.UTF-8"};
+    args.insert(args.end(), command.begin(), command.end());
+    tmux(args);
+}
+
+tmux_pane::~tmux_pane() { tmux({"kill-server"}); }
+
+std::string tmux_pane::tmux(std::vector<std::string> args) {
+    child_options options;
+    options.argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    const child_ending e = run_child_process(options, "", tmux_limit_ms);
+    found_ = found_ && e.status != 127;
+    return e.out;
+}
+
+std::string tmux_pane::format(const std::string& f) {
+    std::string value = tmux({"display-message", "-p", "-t", "selfsim", f});
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
+std::vector<std::string> tmux_pane::screen() { return split_lines(tmux({"capture-pane", "-p", "-t", "selfsim"})); }
+
+void tmux_pane::type_line(const std::string& text) {
+    tmux({"send-keys", "-t", "selfsim", "-l", text});
+    tmux({"send-keys", "-t", "selfsim", "Enter"});
+}
+
+void tmux_pane::press(const std::string& key) { tmux({"send-keys", "-t", "selfsim", key}); }
+
+pid_t tmux_pane::pane_pid() { return pid_t(std::atol(format("#{pane_pid}").c_str())); }
+
+pid_t tmux_pane::pane_child() {
+    const std::string shell = std::to_string(pane_pid());
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
 }
 
 std::vector<std::string> files_in(const std::string& folder) {

@@ -1,8 +1,8 @@
 #pragma once
-// Child processes of the tests and the bench, and the one place that forks, execs and
-// opens pseudo-terminals: a program (or a function) started with its answers on a pipe or
-// a terminal, an environment of its own, a time limit and resource limits; its status,
-// its output, its resource use and the files it left.
+// Child processes of the tests and the bench, and the one place that forks, execs, opens
+// pseudo-terminals and runs tmux: a program (or a function) started with its answers on a
+// pipe, a terminal or a tmux pane, an environment of its own, a time limit and resource
+// limits; its status, its output, its resource use and the files it left.
 #include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/types.h>
@@ -104,6 +104,32 @@ struct child_ending {
 };
 // The child given `input`, then its end, and run to its end; killed after `time_limit_ms`.
 child_ending run_child_process(const child_options& options, const std::string& input, int time_limit_ms);
+
+// One pane of `columns` x `rows` of a tmux server of the caller's own, its socket at
+// `socket`, running `command` in a UTF-8 locale; the server ends with this object.
+class tmux_pane {
+public:
+    tmux_pane(const std::string& socket, const std::vector<std::string>& command, int columns, int rows);
+    ~tmux_pane();
+    tmux_pane(const tmux_pane&) = delete;
+    tmux_pane& operator=(const tmux_pane&) = delete;
+
+    // Whether tmux could be run at all.
+    bool found() const { return found_; }
+    // tmux's standard output for these arguments (to the pane's server).
+    std::string tmux(std::vector<std::string> args);
+    std::string format(const std::string& f);  // the pane's value of a format, #{...}
+    std::vector<std::string> screen();  // what the pane shows, a row a string
+    void type_line(const std::string& text);  // the text, then Enter
+    void press(const std::string& key);  // a key by its tmux name
+    // The process started in the pane, and the one that it started in turn.
+    pid_t pane_pid();
+    pid_t pane_child();
+
+private:
+    std::string socket_;
+    bool found_ = true;
+};
 
 // The names in the folder, sorted, without "." and ".."; none when it is not there.
 std::vector<std::string> files_in(const std::string& folder);

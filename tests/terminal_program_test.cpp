@@ -41,69 +41,28 @@ std::string typed(const dialogue& d) {
 // Bounds a hang, on a loaded machine and in the sanitized build too.
 constexpr int wait_limit_ms = 60000;
 
-// Standard output of tmux with these arguments, in the environment of child_process.h;
-// the tmux server started keeps it.
-std::string run_tmux(const std::vector<std::string>& args) {
-    child_options options;
-    options.argv = args;
-    options.argv.insert(options.argv.begin(), "tmux");
-    const child_ending e = run_child_process(options, "", wait_limit_ms);
-    if (e.status == 127) ADD_FAILURE() << "tmux is needed: scripts/bootstrap test installs it";
-    return e.out;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "|\n";
     return text;
 }
 
-// One pane of a tmux server of the test's own (its socket in a scratch folder), running
-// the program in a UTF-8 locale from a shell that then writes its exit status and stays,
-// so that the pane keeps the terminal's state as the program left it.
-// A pane made for a shell runs an interactive bash instead, with job control, for the
-// test to type commands into.
-class tmux_pane {
+// A pane of a tmux server of the test's own, its socket in a scratch folder, running the
+// program from a shell that then writes its exit status and stays, so that the pane
+// keeps the terminal's state as the program left it. A pane made for a shell runs an
+// interactive bash instead, with job control, for the test to type commands into.
+class program_pane : public tmux_pane {
 public:
-    tmux_pane(const std::string& program, int columns, int rows) : socket_(scratch_folder() + "/tmux") {
-        start({"env", "LC_ALL=C.UTF-8", "sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600",
-               program_path(program)},
-              columns, rows);
+    program_pane(const std::string& program, int columns, int rows)
+        : tmux_pane(scratch_folder() + "/tmux",
+                    {"sh", "-c", "trap : INT; \"$0\"; echo \"exit status $?\"; exec sleep 600", program_path(program)},
+                    columns, rows) {
+        expect_tmux();
     }
     struct for_a_shell {};
-    tmux_pane(for_a_shell, int columns, int rows) : socket_(scratch_folder() + "/tmux") {
-        start({"env", "LC_ALL=C.UTF-8", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"}, columns, rows);
-    }
-    ~tmux_pane() { tmux({"kill-server"}); }
-
-    std::string tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-u", "-S", socket_, "-f", "/dev/null"});
-        return run_tmux(args);
-    }
-    std::string format(const std::string& f) {
-        std::string value = tmux({"display-message", "-p", "-t", "selfsim", f});
-        while (!value.empty() && value.back() == '\n') value.pop_back();
-        return value;
-    }
-    std::vector<std::string> screen() { return split_lines(tmux({"capture-pane", "-p", "-t", "selfsim"})); }
-    void type_line(const std::string& text) {
-        tmux({"send-keys", "-t", "selfsim", "-l", text});
-        tmux({"send-keys", "-t", "selfsim", "Enter"});
-    }
-    void press(const std::string& key) { tmux({"send-keys", "-t", "selfsim", key}); }
-    pid_t program_pid() {
-        const std::string shell = format("#{pane_pid}");
-        return pid_t(std::atol(read_file("/proc/" + shell + "/task/" + shell + "/children").c_str()));
+    program_pane(for_a_shell, int columns, int rows)
+        : tmux_pane(scratch_folder() + "/tmux", {"PS1=$ ", "bash", "--norc", "--noprofile", "-i"}, columns, rows) {
+        expect_tmux();
     }
 
     // Polls the pane until `done` holds; false after the wait limit.
@@ -117,14 +76,9 @@ public:
     }
 
 private:
-    void start(const std::vector<std::string>& command, int columns, int rows) {
-        std::vector<std::string> args = {"new-session", "-d", "-s", "selfsim", "-x", std::to_string(columns),
-                                         "-y", std::to_string(rows)};
-        args.insert(args.end(), command.begin(), command.end());
-        tmux(args);
+    void expect_tmux() {
+        if (!found()) ADD_FAILURE() << "tmux is needed: scripts/bootstrap test installs it";
     }
-
-    std::string socket_;
 };
 
 // The figure of the answers, from the PNG the program writes.
@@ -173,7 +127,7 @@ bool shows_braille(const std::vector<std::string>& screen) {
 }
 
 // Types the answers and waits for graphics on the alternate screen.
-void answer_and_wait_for_the_figure(tmux_pane& pane, const dialogue& d) {
+void answer_and_wait_for_the_figure(program_pane& pane, const dialogue& d) {
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find(d.first_question) != std::string::npos; }))
         << joined(pane.screen());
     // The last answer waits for its question, so that its echo follows the question on
@@ -189,7 +143,7 @@ void answer_and_wait_for_the_figure(tmux_pane& pane, const dialogue& d) {
 }
 
 // After the program: its status, and the dialogue back on the normal screen with the cursor.
-void expect_dialogue_back(tmux_pane& pane, const dialogue& d, const std::string& status) {
+void expect_dialogue_back(program_pane& pane, const dialogue& d, const std::string& status) {
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status ") != std::string::npos; }))
         << joined(pane.screen());
     EXPECT_NE(joined(pane.screen()).find("exit status " + status + "|"), std::string::npos) << joined(pane.screen());
@@ -208,7 +162,7 @@ TEST(terminal_screen, each_program_shows_its_figure_in_braille_redraws_it_on_res
         const std::string status = d.program + std::string(": фигура готова, любая клавиша завершает программу");
         const std::vector<std::string> wide = expected_screen(figure, 120, 40, status),
                                        small = expected_screen(figure, 80, 30, status);
-        tmux_pane pane(d.program, 120, 40);
+        program_pane pane(d.program, 120, 40);
         answer_and_wait_for_the_figure(pane, d);
         EXPECT_TRUE(pane.wait_until([&] { return pane.screen() == wide; })) << joined(pane.screen()) << "expected\n"
                                                                              << joined(wide);
@@ -229,9 +183,9 @@ TEST(terminal_screen, the_dialogue_comes_back_when_a_signal_ends_the_program) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        tmux_pane pane(gencurve.program, 100, 30);
+        program_pane pane(gencurve.program, 100, 30);
         answer_and_wait_for_the_figure(pane, gencurve);
-        if (c.signal) kill(pane.program_pid(), c.signal);
+        if (c.signal) kill(pane.pane_child(), c.signal);
         else pane.press("C-c");
         expect_dialogue_back(pane, gencurve, c.status);
     }
@@ -369,7 +323,7 @@ TEST(terminal_dialogue, the_last_question_s_line_is_ended_however_the_answers_we
     const char* const questions[] = {"Введите глубину рекурсии", "Коэффициент уменьшения"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        tmux_pane pane(tmux_pane::for_a_shell{}, 100, 30);
+        program_pane pane(program_pane::for_a_shell{}, 100, 30);
         ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }));
         pane.type_line("SELFSIM_DRIVER=none SELFSIM_OUTPUT=" + scratch_folder() + "/figure.png " +
                        program_path("sqcurve") + "; echo \"exit status $?\"");
@@ -482,7 +436,7 @@ TEST(terminal_screen, a_long_drawing_without_a_screen_tells_its_progress_on_stan
 // The answers are piped, so not echoed: the message starts on a line of its own.
 TEST(terminal_screen, the_last_row_tells_the_lines_drawn_and_esc_stops_the_drawing) {
     const std::string folder = scratch_folder(), png = folder + "/figure.png";
-    tmux_pane pane(tmux_pane::for_a_shell{}, 100, 30);
+    program_pane pane(program_pane::for_a_shell{}, 100, 30);
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }));
     // 3 x 4^14 lines: many seconds on one thread.
     pane.type_line("echo 3 14 3 0.45 0 0.5 0.45 0.55 0 1.0 | SELFSIM_THREADS=1 SELFSIM_OUTPUT=" + png + " " +
@@ -512,7 +466,7 @@ TEST(terminal_screen, ctrl_z_gives_the_shell_its_screen_and_fg_draws_the_figure_
     const dialogue& d = dialogues[1];
     const std::vector<std::string> shown =
         expected_screen(figure_of(d), 100, 30, d.program + std::string(": фигура готова, любая клавиша завершает программу"));
-    tmux_pane pane(tmux_pane::for_a_shell{}, 100, 30);
+    program_pane pane(program_pane::for_a_shell{}, 100, 30);
     ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }))
         << joined(pane.screen());
     pane.type_line(program_path(d.program));
