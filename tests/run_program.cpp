@@ -110,7 +110,7 @@ drawing draw_svg(const std::string& name, const std::string& input, std::vector<
 void expect_end_of_input(const std::string& name, const std::string& answers) {
     const std::string folder = scratch_folder();
     const program_run run =
-        run_program(name, answers, run_options{{"SELFSIM_OUTPUT=" + folder + "/f.svg"}, {}, 120000, {}, folder});
+        run_program(name, answers, run_options{{"SELFSIM_OUTPUT=" + folder + "/f.svg"}, {}, 120000, {}, {}, folder});
     EXPECT_EQ(run.status, 1) << '"' << answers << '"';
     EXPECT_NE(run.err.find("Ввод закончился"), std::string::npos) << answers;
     EXPECT_EQ(run.out.find("Графика"), std::string::npos) << answers;
