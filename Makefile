@@ -57,9 +57,9 @@ test:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(SANITIZED) -j $(JOBS)
-	# readme_commands builds a copy of its own, unsanitized, and install and package pack the
-	# same files as the first build's: once is enough.
-	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^(readme_commands|install|package)$$'
+	# readme_commands builds a copy of its own, unsanitized, install and package pack the same
+	# files as the first build's, and bootstrap runs no program: once is enough.
+	ctest --test-dir $(SANITIZED) --output-on-failure -j $(JOBS) -E '^(readme_commands|install|package|bootstrap)$$'
 	# The threads alone under ThreadSanitizer: a small build of the programs, their test and the crew's.
 	cmake -S . -B $(THREAD_SANITIZED) -DBUILD_TESTING=ON -DSELFSIM_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(THREAD_SANITIZED) -j $(JOBS) --target gencurve sqcurve triangle threads_tests
