@@ -5,7 +5,6 @@
 #   readme_test.sh SOURCE_DIR SCRATCH_DIR
 # Some commands are not run as written:
 #   make test      is the suite itself (CI runs it, and it runs this test): left out, and
-#   make check     so is its quick part, and
 #   make web       which make test runs too, in its last step (make test-web);
 #   make run       waits for answers: they come from docs/examples, the figure goes to a file;
 #   apt install    needs root and changes the system: apt-get simulates it.
@@ -33,7 +32,7 @@ commands=$(sed -n '/^```sh$/,/^```$/{/^```/d;p}' "$src/README.md")
 while IFS= read -r command; do
     [ -n "$command" ] || continue
     case $command in
-    "make test"* | "make check"* | "make web"*) continue ;;
+    "make test"* | "make web"*) continue ;;
     "make run"*) run=(env SELFSIM_DRIVER=none SELFSIM_OUTPUT=run.png bash -c "$command") input=docs/examples/gencurve.txt ;;
     "apt install "*) run=(bash -c "apt-get install --simulate ${command#apt install }") input=/dev/null ;;
     *) run=(bash -c "$command") input=/dev/null ;;
