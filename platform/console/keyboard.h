@@ -12,6 +12,9 @@ int read_key(int fd);
 // waiting for them; true when they hold Esc pressed alone, not as the start of a key's
 // escape sequence (whose rest is waited for a moment).
 bool escape_typed(int fd, std::string& typed);
+// How often a display looks for keys typed on the terminal during the drawing, in
+// milliseconds: Esc stops it.
+constexpr long key_check_ms = 20;
 
 // One key from standard input: in raw mode when it is a terminal, else its next byte;
 // 0 at the end of input.

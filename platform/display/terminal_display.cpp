@@ -32,8 +32,6 @@ constexpr long reply_wait_ms = 500;
 constexpr long first_refresh_ms = 1000;
 constexpr long refresh_every_ms = 250;
 constexpr long refresh_gap_per_show = 3;
-// Keys typed during the drawing are looked for this often: Esc stops it.
-constexpr long key_check_ms = 20;
 constexpr char escape = 0x1b;
 
 constexpr std::string_view enter_screen = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";

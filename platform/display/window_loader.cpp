@@ -70,9 +70,6 @@ refusal taken(int outcome, const window_refusal& reason) {
     return outcome == window_part_done ? "" : reason.text;
 }
 
-// Keys typed on the terminal during the drawing are looked for this often: Esc stops it.
-constexpr long key_check_ms = 20;
-
 // Ctrl-Z on the terminal: the shell gets it back as it was, and after fg it is raw again.
 void on_suspend(int) {
     const int saved_errno = errno;
