@@ -10,7 +10,8 @@
 // pixel under it is. The title tells how far the drawing is. Closing it or Esc while the
 // figure is drawn stops the drawing; closing it while it waits counts as the key. Where
 // standard input is a terminal, its keys count as the window's: it is raw while the window
-// is open, and Esc there stops the drawing too. The window destroyed by another program, or its display's connection lost, counts as closed.
+// is open, and Esc there stops the drawing too. The window destroyed by another program,
+// or its display's connection lost, counts as closed.
 // Null, with the reason, when SDL's video cannot start (no display, or one that does not
 // answer within 2 s) or refuses the size.
 // The window and SDL2 are a part of their own (window.cpp), which the programs' copy of

@@ -87,7 +87,6 @@ mode_t mode_for(const struct stat* replaced) {
     return 0666 & ~mask;
 }
 
-
 // Gives the unnamed file `fd` the name `target`, replacing what is there: a new name is
 // linked directly; over an existing file, a short name of its own in the folder is linked
 // and renamed over it, so that a target of any length the file system takes works.
