@@ -113,9 +113,10 @@ long now_ns() {
     return t.tv_sec * 1'000'000'000L + t.tv_nsec;
 }
 
-// After each block of lines the display or the progress line sees the growing figure.
-void count_for_display() {
-    if (--lines_until_look != 0) return;
+// At the end of each block of lines the display or the progress line sees the growing
+// figure. Out of line, so that count_for_display, which every line shown or recorded
+// calls, saves no registers and guards no stack for it.
+[[gnu::noinline]] void look_at_display() {
     const int64_t drawn = graphics.lines_drawn.fetch_add(lines_per_look, std::memory_order_relaxed) + lines_per_look;
     const long now = now_ns(), took = now - block_started_ns;
     block_started_ns = now;
@@ -132,6 +133,12 @@ void count_for_display() {
         graphics.progress_shown->update(progress, graphics.svg ? int64_t(ftello(graphics.file.stream())) : -1);
     }
     display_turn.unlock();
+}
+
+// Counts a line towards the block.
+void count_for_display() {
+    if (--lines_until_look == 0) [[unlikely]]
+        look_at_display();
 }
 
 // The threads that pack and compress a PNG: those the drawing may use, and no more than
