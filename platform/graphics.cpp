@@ -34,9 +34,9 @@ namespace {
 
 constexpr uint8_t drawing_colour = 15;
 // A display sees the growing figure after each block of lines, and then looks at its own
-// clock. A block lasts about a millisecond, whatever a line costs (one of the deepest
-// figure's lines ends 32768 calls): it starts at one line and is doubled while it takes
-// less, halved while it takes much more, up to the most lines that need no clock for it.
+// clock. A block lasts about a millisecond, whatever a line costs (the deepest figure
+// makes 32768 calls a line): it starts at one line and is doubled while it takes less,
+// halved while it takes much more, up to the most lines that need no clock for it.
 constexpr unsigned most_lines_per_look = 4096;
 constexpr long block_ns = 1'000'000;
 constexpr int16_t builtin_driver = 1;
