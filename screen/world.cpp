@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
@@ -13,7 +14,12 @@ int16_t max_x, max_y;
 constinit thread_local int16_t pen_x, pen_y;
 float world_width, world_height;
 float scale_x, scale_y;
-constinit thread_local world_point pen_world = {NAN, NAN};
+
+// No point: a signalling NaN, which arithmetic never yields (its NaNs are quiet) and no
+// answer is, so that no world point's bits match it, NaN points included.
+constexpr world_point no_point = {std::numeric_limits<float>::signaling_NaN(),
+                                  std::numeric_limits<float>::signaling_NaN()};
+constinit thread_local world_point pen_world = no_point;
 
 namespace {
 
@@ -59,7 +65,7 @@ void set_world_window() {
     world_height = float((extended(max_y) * world_width * yasp) / (extended(max_x) * xasp));
     scale_x = float(extended(max_x) / world_width);
     scale_y = float(extended(max_y) / world_height);
-    pen_world = {NAN, NAN};
+    pen_world = no_point;
 }
 
 int16_t world_to_screen_x(float x) { return low_16_bits(mapped(x, scale_x)); }

@@ -52,8 +52,8 @@ void set_pen(const pen_state& pen);
 // not be written.
 void close_graphics();
 
-// The world point that the pen's pixel was mapped from, NaN when there is none under the
-// current window: a piece of a curve starts where the previous piece ended, and its
+// The world point that the pen's pixel was mapped from, a signalling NaN, which no point
+// is, when there is none under the current window: a piece of a curve starts where the previous piece ended, and its
 // world_moveto then finds the pixel already mapped.
 extern constinit thread_local world_point pen_world;
 

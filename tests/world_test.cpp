@@ -171,4 +171,14 @@ TEST(pen, a_move_under_a_new_window_maps_the_point_again) {
     EXPECT_EQ(graphics_calls.back(), remapped);
 }
 
+// A first move under a new window maps its point even when the point is a NaN, the quiet
+// NaN of any arithmetic included: it is the NaN's pixel, not where the pen last stood.
+TEST(pen, a_first_move_to_a_nan_maps_it) {
+    open_mode(640, 480);
+    world_lineto(1.0f, 1.0f);
+    open_mode(640, 480);
+    world_moveto(std::nanf(""), std::nanf(""));
+    EXPECT_EQ(graphics_calls.back(), (graphics_call{'M', 0, max_y, 0, 0}));
+}
+
 }  // namespace
