@@ -225,6 +225,13 @@ TEST(output_file, a_file_of_another_owner_keeps_its_owner_or_stays) {
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"figure.png"});
 }
 
+// An empty file with exactly these permissions, whatever the umask.
+void make_file(const std::string& path, mode_t mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, mode);
+    fchmod(fd, mode);
+    close(fd);
+}
+
 // An existing file is replaced whole: through a symbolic link its target, in its own
 // folder, the link kept; with the permissions it had; under a name as long as the file
 // system takes, which leaves no room for a temporary name beside it. Where /proc cannot
@@ -253,25 +260,12 @@ TEST(output_file, replaces_the_file_that_is_there) {
          },
          0644},
         {"a_private_file_stays_private", "figure.png", "figure.png",
-         [](const std::string& f) {
-             const int fd = open((f + "/figure.png").c_str(), O_WRONLY | O_CREAT, 0600);
-             fchmod(fd, 0600);
-             close(fd);
-         },
-         0600},
+         [](const std::string& f) { make_file(f + "/figure.png", 0600); }, 0600},
         {"a_set_user_id_file_loses_the_bit", "figure.png", "figure.png",
-         [](const std::string& f) {
-             const int fd = open((f + "/figure.png").c_str(), O_WRONLY | O_CREAT, 0755);
-             fchmod(fd, 04755);
-             close(fd);
-         },
-         0755},
+         [](const std::string& f) { make_file(f + "/figure.png", 04755); }, 0755},
         {"a_name_of_255_bytes", nullptr, nullptr, nullptr, 0644},
         {"a_name_of_255_bytes_replaced", nullptr, nullptr,
-         [](const std::string& f) {
-             close(open((f + "/" + std::string(251, 'n') + ".png").c_str(), O_WRONLY | O_CREAT, 0644));
-         },
-         0644},
+         [](const std::string& f) { make_file(f + "/" + std::string(251, 'n') + ".png", 0644); }, 0644},
     };
     const std::string long_name = std::string(251, 'n') + ".png";
     // Unnamed files as the program makes them, and a named temporary where /proc is hidden
