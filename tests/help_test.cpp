@@ -25,7 +25,7 @@ const program_case programs[] = {
 const std::vector<std::string> refused_settings = {"SELFSIM_DRIVER=bogus", "LC_ALL=C"};
 
 program_run run_with(const program_case& p, std::vector<std::string> args, const std::string& input = "") {
-    return run_program(p.name, input, run_options{refused_settings, {}, 120000, std::move(args)});
+    return run_program(p.name, input, run_options{.env = refused_settings, .args = std::move(args)});
 }
 
 TEST(help_and_version, help_tells_the_figure_the_questions_the_variables_and_the_manual_page) {
@@ -58,7 +58,7 @@ TEST(help_and_version, version_is_the_name_and_the_projects_version) {
 program_run drawn_with(const program_case& p, std::vector<std::string> args) {
     const std::vector<std::string> env = {"SELFSIM_DRIVER=none", "LC_ALL=C",
                                           "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg"};
-    return run_program(p.name, p.answers, run_options{env, {}, 120000, std::move(args)});
+    return run_program(p.name, p.answers, run_options{.env = env, .args = std::move(args)});
 }
 
 TEST(help_and_version, the_first_of_the_two_counts_and_other_arguments_are_ignored) {
@@ -82,13 +82,13 @@ TEST(help_and_version, standard_output_that_cannot_take_them_ends_with_status_1)
     for (const program_case& p : programs)
         for (const char* arg : {"--help", "--version"}) {
             const program_run run = run_program(p.name, "",
-                                                run_options{refused_settings,
-                                                            [] {
-                                                                const int full = open("/dev/full", O_WRONLY);
-                                                                dup2(full, STDOUT_FILENO);
-                                                            },
-                                                            120000,
-                                                            {arg}});
+                                                run_options{.env = refused_settings,
+                                                            .in_child =
+                                                                [] {
+                                                                    const int full = open("/dev/full", O_WRONLY);
+                                                                    dup2(full, STDOUT_FILENO);
+                                                                },
+                                                            .args = {arg}});
             EXPECT_EQ(run.status, 1) << p.name << ' ' << arg;
             EXPECT_NE(run.err.find("стандартный вывод"), std::string::npos) << p.name << ' ' << arg << run.err;
         }

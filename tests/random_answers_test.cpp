@@ -400,7 +400,7 @@ TEST_P(random_streams, end_with_0_and_the_figure_or_1_and_no_file) {
                         (0x9e3779b97f4a7c15ull * unsigned(i + 1)));
         const expected_run e = make_stream(program, kind, rng);
         const program_run run = run_program(
-            program.name, e.input, run_options{{"SELFSIM_OUTPUT=" + svg}, {}, run_time_limit_ms, {}, {}, folder});
+            program.name, e.input, run_options{.env = {"SELFSIM_OUTPUT=" + svg}, .time_limit_ms = run_time_limit_ms, .folder = folder});
         const std::string figure = read_file(svg);
         const std::vector<std::string>& left = run.left;
         std::remove(svg.c_str());

@@ -22,7 +22,7 @@ void expect_no_sanitizer_report(const std::string& name, const std::string& err)
 }
 
 program_run run_program(const std::string& name, const std::string& input, const std::vector<std::string>& env) {
-    return run_program(name, input, run_options{env, {}, 120000, {}});
+    return run_program(name, input, run_options{.env = env});
 }
 
 program_run run_program(const std::string& name, const std::string& input, const run_options& options) {
@@ -110,7 +110,7 @@ drawing draw_svg(const std::string& name, const std::string& input, std::vector<
 void expect_end_of_input(const std::string& name, const std::string& answers) {
     const std::string folder = scratch_folder();
     const program_run run =
-        run_program(name, answers, run_options{{"SELFSIM_OUTPUT=" + folder + "/f.svg"}, {}, 120000, {}, {}, folder});
+        run_program(name, answers, run_options{.env = {"SELFSIM_OUTPUT=" + folder + "/f.svg"}, .folder = folder});
     EXPECT_EQ(run.status, 1) << '"' << answers << '"';
     EXPECT_NE(run.err.find("Ввод закончился"), std::string::npos) << answers;
     EXPECT_EQ(run.out.find("Графика"), std::string::npos) << answers;

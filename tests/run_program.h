@@ -23,8 +23,8 @@ struct program_run {
 program_run run_program(const std::string& name, const std::string& input, const std::vector<std::string>& env = {});
 
 struct run_options {
-    std::vector<std::string> env;
-    std::function<void()> in_child;  // in the child just before exec, its streams in place
+    std::vector<std::string> env = {};
+    std::function<void()> in_child = {};  // in the child just before exec, its streams in place
     int time_limit_ms = 120000;
     std::vector<std::string> args = {};  // after the program's name
     std::vector<std::pair<int, rlim_t>> limits = {};  // of setrlimit, soft and hard

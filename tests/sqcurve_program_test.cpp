@@ -78,11 +78,8 @@ TEST(sqcurve, ratios_with_a_size_are_drawn) {
 TEST(sqcurve, largest_depth_within_the_bound_is_accepted) {
     const program_run run = run_program(
         "sqcurve", "16 0.4",
-        run_options{{"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg", "LC_ALL=C"},
-                    {},
-                    120000,
-                    {},
-                    {file_size_limit}});
+        run_options{.env = {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg", "LC_ALL=C"},
+                    .limits = {file_size_limit}});
     EXPECT_EQ(run.status, 128 + SIGXFSZ) << run.err;
     EXPECT_EQ(run.out, depth_q + ratio_q + "\n");
     EXPECT_NE(run.err.find(" 344 373 764 "), std::string::npos) << run.err;

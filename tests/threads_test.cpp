@@ -87,7 +87,7 @@ TEST(drawing_threads_stack, the_deepest_figure_fits_under_any_stack_limit) {
         const std::string png = scratch_folder() + "/deep.png";
         const program_run run =
             run_program("gencurve", "1 32767 0 1",
-                        run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, {}, 120000, {}, {{RLIMIT_STACK, limit}}});
+                        run_options{.env = {"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, .limits = {{RLIMIT_STACK, limit}}});
         EXPECT_EQ(run.status, 0) << "ulimit -s " << limit / 1024 << ": " << run.err;
         EXPECT_TRUE(file_exists(png));
     }
@@ -102,7 +102,7 @@ TEST(drawing_threads_stack, the_deepest_figure_is_refused_where_its_stack_cannot
     const std::string png = scratch_folder() + "/deep.png";
     const program_run run = run_program(
         "gencurve", "1 32767 0 1",
-        run_options{{"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, {}, 120000, {}, {{RLIMIT_STACK, 1 << 20}, {RLIMIT_AS, 20 << 20}}});
+        run_options{.env = {"SELFSIM_OUTPUT=" + png, "SELFSIM_DRIVER=none"}, .limits = {{RLIMIT_STACK, 1 << 20}, {RLIMIT_AS, 20 << 20}}});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("не хватает стека для глубины 32767"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1024 КБ (ulimit -s)"), std::string::npos) << run.err;

@@ -61,11 +61,8 @@ TEST(triangle, refused_answers_are_asked_again) {
 TEST(triangle, largest_depth_within_the_bound_is_accepted) {
     const program_run run = run_program(
         "triangle", "18",
-        run_options{{"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg", "LC_ALL=C"},
-                    {},
-                    120000,
-                    {},
-                    {file_size_limit}});
+        run_options{.env = {"SELFSIM_DRIVER=none", "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg", "LC_ALL=C"},
+                    .limits = {file_size_limit}});
     EXPECT_EQ(run.status, 128 + SIGXFSZ) << run.err;
     EXPECT_EQ(run.out, depth_q + "\n");
     EXPECT_NE(run.err.find(" 581 130 735 "), std::string::npos) << run.err;
