@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 std::string program_path(const std::string& name) { return std::string(SELFSIM_BIN_DIR) + "/" + name; }
 
@@ -68,6 +69,15 @@ std::string scratch_folder() {
     if (!mkdtemp(path)) std::abort();
     made.paths.emplace_back(path);
     return path;
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool writes_in(int pid, const std::string& folder) {

@@ -2,6 +2,7 @@
 // Runs one of the built programs as a user would, with answers piped in.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -50,6 +51,8 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 // A fresh empty folder for one test's files.
 std::string scratch_folder();
+// Whether `done` holds within `timeout`, asked every 10 ms.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 // Whether the process has a file open in the folder: the output file, unnamed until it is
 // complete, shows only there.
 bool writes_in(int pid, const std::string& folder);

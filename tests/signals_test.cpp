@@ -8,9 +8,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -59,25 +59,15 @@ struct on_a_terminal : child_process {
     // Waits, reading nothing, until the terminal takes no more output; false if it still
     // does after the wait limit.
     bool stalls_unread() const {
-        for (const long end = now_ms() + wait_limit_ms; now_ms() < end; usleep(5000))
-            if (!terminal_takes_output()) return true;
-        return false;
+        return eventually([this] { return !terminal_takes_output(); }, std::chrono::milliseconds(wait_limit_ms));
     }
 
-    // Whether the program ends within `ms`, while nobody reads the terminal.
-    bool ends_unread_within(int ms) {
-        for (const long end = now_ms() + ms; now_ms() < end; usleep(5000))
-            if (exited()) return true;
-        return false;
+    // Whether the program ends within the wait limit, while nobody reads the terminal.
+    bool ends_unread() {
+        return eventually([this] { return exited(); }, std::chrono::milliseconds(wait_limit_ms));
     }
 
 private:
-    static long now_ms() {
-        struct timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-    }
-
     std::string name_;
 };
 
@@ -228,7 +218,7 @@ TEST_P(signal_on_a_stalled_terminal, ends_the_program) {
     t.signal(c.sig);
     // The program waits on the terminal half a second at most; this only bounds a
     // hang, on a loaded machine too.
-    EXPECT_TRUE(t.ends_unread_within(wait_limit_ms));
+    EXPECT_TRUE(t.ends_unread());
     EXPECT_EQ(t.ending_status(), 128 + c.sig);
     EXPECT_TRUE(same_mode(t.terminal_mode(), t.first_terminal_mode())) << "the terminal was left in another mode";
     EXPECT_TRUE(t.out.ends_with("\x1b[?25h\x1b[?1049l")) << t.out.substr(t.out.size() - 200);

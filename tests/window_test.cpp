@@ -48,15 +48,6 @@ constexpr auto state_limit = 60s;
 // The long figure drawn to its end in the sanitized build on a loaded machine.
 constexpr auto drawing_limit = 300s;
 
-bool eventually(const std::function<bool()>& done, milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // A program started with program_settings(`settings`), `answers` on its standard input:
 // piped, or typed on a terminal that is its standard input alone.
 class program {
