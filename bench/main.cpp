@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/measured_child.h"
 #include "bench/medians.h"
 #include "bench/peers.h"
 #include "bench/segments.h"
@@ -693,7 +693,6 @@ results_after_run without_the_x87(const bench_inputs&) {
             const std::string name = p.name;
             child_options counted;
             counted.argv = {std::string(SELFSIM_BENCH_DIR "/") + name + "_counted"};
-            constexpr int a_day_ms = 24 * 3600 * 1000;
             const child_ending run = run_child_process(counted, p.answers, a_day_ms);
             unsigned long long evaluations = 0, rechecked = 0, slow = 0;
             const bool read =

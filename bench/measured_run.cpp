@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/measured_child.h"
 #include "tests/child_process.h"
 
 extern char** environ;
@@ -20,7 +21,6 @@ int main(int argc, char** argv) {
     child_options options;
     options.argv = {argv[1]};
     for (char** e = environ; *e; ++e) options.env.emplace_back(*e);
-    constexpr int a_day_ms = 24 * 3600 * 1000;
     const child_ending run = run_child_process(options, input, a_day_ms);
     std::printf("%d %.6f %ld %.6f\n", run.status, run.cpu_seconds, run.peak_kib, run.wall_seconds);
     return 0;

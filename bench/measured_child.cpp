@@ -1,4 +1,4 @@
-#include "bench/child_process.h"
+#include "bench/measured_child.h"
 
 #include <cstdio>
 
@@ -8,7 +8,6 @@ child_run run_child(const std::string& path, const std::string& input, const std
     child_options options;
     options.argv = {SELFSIM_BENCH_DIR "/measured_run", path};
     options.env = env;
-    constexpr int a_day_ms = 24 * 3600 * 1000;
     const child_ending measured = run_child_process(options, input, a_day_ms);
     child_run run{127, 0, 0, 0};
     if (measured.status != 0 || std::sscanf(measured.out.c_str(), "%d %lf %ld %lf", &run.status, &run.cpu_seconds,

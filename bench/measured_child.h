@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+// The time limit of the bench's children: a run is measured to its end, however slow.
+constexpr int a_day_ms = 24 * 3600 * 1000;
+
 // One run of a whole program as a user runs it, measured by the kernel's accounting
 // through bench/measured_run.
 struct child_run {
