@@ -328,6 +328,12 @@ pid_t tmux_pane::pane_child() {
     return child;
 }
 
+void reopen(int fd, const char* path, int flags) {
+    const int opened = open(path, flags);
+    dup2(opened, fd);
+    close(opened);
+}
+
 std::vector<std::string> files_in(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;

@@ -131,5 +131,8 @@ private:
     bool found_ = true;
 };
 
+// For in_child: `fd` made a fresh opening of `path` with `flags` (of open).
+void reopen(int fd, const char* path, int flags);
+
 // The names in the folder, sorted, without "." and ".."; none when it is not there.
 std::vector<std::string> files_in(const std::string& folder);

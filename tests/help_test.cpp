@@ -81,14 +81,11 @@ TEST(help_and_version, the_first_of_the_two_counts_and_other_arguments_are_ignor
 TEST(help_and_version, standard_output_that_cannot_take_them_ends_with_status_1) {
     for (const program_case& p : programs)
         for (const char* arg : {"--help", "--version"}) {
-            const program_run run = run_program(p.name, "",
-                                                run_options{.env = refused_settings,
-                                                            .in_child =
-                                                                [] {
-                                                                    const int full = open("/dev/full", O_WRONLY);
-                                                                    dup2(full, STDOUT_FILENO);
-                                                                },
-                                                            .args = {arg}});
+            const program_run run =
+                run_program(p.name, "",
+                            run_options{.env = refused_settings,
+                                        .in_child = [] { reopen(STDOUT_FILENO, "/dev/full", O_WRONLY); },
+                                        .args = {arg}});
             EXPECT_EQ(run.status, 1) << p.name << ' ' << arg;
             EXPECT_NE(run.err.find("стандартный вывод"), std::string::npos) << p.name << ' ' << arg << run.err;
         }

@@ -16,12 +16,6 @@ namespace {
 
 const std::string example = "4\n4\n3\n0.45 0\n0.5 0.45\n0.55 0\n1.0\n";
 
-void put_on(int fd, const char* path, int flags) {
-    const int opened = open(path, flags);
-    dup2(opened, fd);
-    close(opened);
-}
-
 TEST(streams, closed_or_broken_streams_end_clearly) {
     const struct {
         const char* name;
@@ -40,10 +34,10 @@ TEST(streams, closed_or_broken_streams_end_clearly) {
              close(p[1]);
          },
          1, "стандартный вывод: не удаётся записать диалог: читающая сторона канала закрыта"},
-        {"stdout_a_full_device", example, [] { put_on(1, "/dev/full", O_WRONLY); }, 1,
+        {"stdout_a_full_device", example, [] { reopen(1, "/dev/full", O_WRONLY); }, 1,
          "стандартный вывод: не удаётся записать диалог: на устройстве не осталось места"},
         {"stdin_closed", "", [] { close(0); }, 1, "Ввод закончился"},
-        {"stdin_a_folder", "", [] { put_on(0, "/", O_RDONLY); }, 1, "Ввод закончился"},
+        {"stdin_a_folder", "", [] { reopen(0, "/", O_RDONLY); }, 1, "Ввод закончился"},
         {"stderr_closed", example, [] { close(2); }, 0, ""},
         {"stderr_closed_at_the_end_of_input", "4 4", [] { close(2); }, 1, ""},
     };

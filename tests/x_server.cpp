@@ -48,9 +48,7 @@ x_server::x_server(const char* screen_size) {
     options.argv = {*xvfb, "-displayfd", "1", "-screen", "0", screen_size, "-nolisten", "tcp"};
     options.in_child = [] {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 2);
-        close(quiet);
+        reopen(2, "/dev/null", O_WRONLY);
     };
     xvfb_ = std::make_unique<child_process>(options);
     xvfb_->read_until([&] { return xvfb_->out.find('\n') != std::string::npos; }, start_timeout_ms);
