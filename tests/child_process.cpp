@@ -261,8 +261,8 @@ child_ending run_child_process(const child_options& options, const std::string& 
         child.signal(SIGKILL);
         child.wait(5000);
     }
-    child_ending e{child.status(), child.signalled(), timed_out, child.out, child.err, {}, child.cpu_seconds(),
-                   child.wall_seconds(), child.peak_kib()};
+    child_ending e{child.status(), timed_out, child.out, child.err, {},
+                   child.cpu_seconds(), child.wall_seconds(), child.peak_kib()};
     if (!options.folder.empty()) e.left = files_in(options.folder);
     return e;
 }

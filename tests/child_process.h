@@ -96,7 +96,7 @@ private:
 
 struct child_ending {
     int status;  // the exit status, or 128 + the signal that ended it
-    bool signalled, timed_out;  // timed out: killed after the time limit
+    bool timed_out;  // killed after the time limit
     std::string out, err;
     std::vector<std::string> left;  // the files in options.folder afterwards, sorted
     double cpu_seconds, wall_seconds;
@@ -122,11 +122,11 @@ public:
     std::vector<std::string> screen();  // what the pane shows, a row a string
     void type_line(const std::string& text);  // the text, then Enter
     void press(const std::string& key);  // a key by its tmux name
-    // The process started in the pane, and the one that it started in turn.
-    pid_t pane_pid();
+    // The process that the one started in the pane started in turn.
     pid_t pane_child();
 
 private:
+    pid_t pane_pid();  // the process started in the pane
     std::string socket_;
     bool found_ = true;
 };
