@@ -7,13 +7,14 @@
 
 namespace {
 
-// The page's canvas (page_library.js): the pixels shown with a line of status and whether
-// the figure is complete, and the keys pressed since last asked, one at a time, -1 when
-// there are none.
+// The page's canvas (page_library.js): the pixels shown in the palette's colours with a line
+// of status and whether the figure is complete, and the keys pressed since last asked, one
+// at a time, -1 when there are none.
 // clang-format off
-EM_JS(void, page_show, (const uint8_t* pixels, int width, int height, const char* status, bool complete), {
-    Module.page.show(HEAPU8.subarray(pixels, pixels + width * height), width, height, UTF8ToString(status),
-                     complete);
+EM_JS(void, page_show, (const uint8_t* pixels, int width, int height, const uint32_t* colours, int colour_count,
+                        const char* status, bool complete), {
+    Module.page.show(HEAPU8.subarray(pixels, pixels + width * height), width, height,
+                     HEAPU32.subarray(colours >> 2, (colours >> 2) + colour_count), UTF8ToString(status), complete);
 });
 EM_JS(int, page_key, (), { return Module.page.key(); });
 // clang-format on
@@ -49,7 +50,8 @@ public:
 
 private:
     void show(const framebuffer& fb, const std::string& status, bool complete) {
-        page_show(fb.pixels.data(), fb.width, fb.height, terminal_text(status.c_str()).c_str(), complete);
+        page_show(fb.pixels.data(), fb.width, fb.height, palette, palette_size, terminal_text(status.c_str()).c_str(),
+                  complete);
         shown_ms_ = now_ms();
     }
 

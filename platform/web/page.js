@@ -4,12 +4,10 @@
 // run is: dialogue, drawing, complete or ended.
 'use strict';
 
-const palette = [
-  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-];
-// The canvas's bytes are R, G, B, A: as a 32-bit number on a little-endian machine, A B G R.
-const rgba = palette.map((c) => (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16)) >>> 0);
+// The program's palette (0xRRGGBB) as the canvas's pixels: its bytes are R, G, B, A, as a
+// 32-bit number on a little-endian machine A B G R.
+const canvasColours = (colours) =>
+  Array.from(colours, (c) => (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16)) >>> 0);
 const esc = 27;
 
 const element = (id) => document.getElementById(id);
@@ -23,7 +21,7 @@ const sizeInput = element('size');
 const downloads = element('downloads');
 
 let run = null;  // the current run of a program
-let kept = null;  // the last complete figure: {name, words, lines, pixels, width, height, size}
+let kept = null;  // the last complete figure: {name, words, lines, pixels, rgba, width, height, size}
 
 function setState(state) { document.body.dataset.state = state; }
 
@@ -74,7 +72,9 @@ function start(name) {
         if (r.lines.length && /Ошибка|больше/.test(text)) r.lines[r.lines.length - 1].refused = true;
         append(text, fd === 2);
       },
-      show(pixels, width, height, text, complete) { if (!r.over) show(r, pixels, width, height, text, complete); },
+      show(pixels, width, height, colours, text, complete) {
+        if (!r.over) show(r, pixels, width, height, colours, text, complete);
+      },
       key() { return r.over ? esc : r.keys.length ? r.keys.shift() : -1; },
     },
     onExit(code) {
@@ -162,14 +162,14 @@ function fit(width, height) {
   return {zoom: 1, reduce: Math.ceil(Math.max(width / across, height / down))};
 }
 
-function show(r, pixels, width, height, text, complete) {
+function show(r, pixels, width, height, colours, text, complete) {
   if (!r.shown) {
     terminal.hidden = true;
     figure.hidden = false;
     downloads.hidden = true;
     setState('drawing');
     const shape = fit(width, height);
-    r.shown = {shape, image: null};
+    r.shown = {shape, image: null, rgba: canvasColours(colours)};
     canvas.width = Math.ceil(width / shape.reduce);
     canvas.height = Math.ceil(height / shape.reduce);
     const ratio = window.devicePixelRatio || 1;
@@ -177,7 +177,7 @@ function show(r, pixels, width, height, text, complete) {
     canvas.style.height = (canvas.height * shape.zoom) / ratio + 'px';
     r.shown.image = canvas.getContext('2d').createImageData(canvas.width, canvas.height);
   }
-  const {shape, image} = r.shown;
+  const {shape, image, rgba} = r.shown;
   const to = new Uint32Array(image.data.buffer);
   if (shape.reduce === 1) {
     for (let i = 0; i < pixels.length; i++) to[i] = rgba[pixels[i]];
@@ -199,6 +199,7 @@ function show(r, pixels, width, height, text, complete) {
       words: r.lines.filter((line) => !line.refused).map((line) => line.text),
       lines: r.lines.map((line) => line.text + '\n').join(''),
       pixels: pixels.slice(),
+      rgba,
       width,
       height,
       size: sizeInput.value.trim(),
@@ -234,7 +235,7 @@ element('png').addEventListener('click', () => {
   const context = whole.getContext('2d');
   const image = context.createImageData(kept.width, kept.height);
   const to = new Uint32Array(image.data.buffer);
-  for (let i = 0; i < kept.pixels.length; i++) to[i] = rgba[kept.pixels[i]];
+  for (let i = 0; i < kept.pixels.length; i++) to[i] = kept.rgba[kept.pixels[i]];
   context.putImageData(image, 0, 0);
   const name = fileName('png');
   whole.toBlob((blob) => download(blob, name), 'image/png');
@@ -261,7 +262,6 @@ element('svg').addEventListener('click', (event) => {
       button.disabled = false;
       if (code === 0) download(new Blob([this.FS.readFile('/figure.svg')], {type: 'image/svg+xml'}), fileName('svg'));
     },
-    quit(code, thrown) { throw thrown; },
   });
 });
 

@@ -4,8 +4,9 @@
 //   read(deliver) standard input wants bytes: deliver(Uint8Array) once there are some,
 //                 an empty array at the end of input; deliver may be called at once
 //   write(fd, bytes)  the bytes the program writes to standard output (1) or error (2)
-//   show(pixels, width, height, status, complete)  the framebuffer, a colour number a pixel,
-//                 a line of status, and whether the figure is complete
+//   show(pixels, width, height, colours, status, complete)  the framebuffer, a colour number
+//                 a pixel, the palette's colours as 0xRRGGBB, a line of status, and whether
+//                 the figure is complete
 //   key()         the next key pressed, -1 when none is waiting
 // Other descriptors are the module's own file system's.
 mergeInto(LibraryManager.library, {
