@@ -152,16 +152,19 @@ def downloaded(extension):
     return file.name, data
 
 
-def draw(program, lines):
-    """Chooses the program, answers, and waits for its complete figure; the seconds from the
-    last answer's Enter."""
+def choose(program):
     browser.find_element(By.CSS_SELECTOR, f"[data-program={program}]").click()
     wait(lambda: state() == "dialogue" and output().strip(), 5, f"{program}'s first question")
+
+
+def draw(lines):
+    """Answers the chosen program and waits for its complete figure; the seconds from the
+    last answer's Enter."""
     for line in lines[:-1]:
         answer(line)
     started = time.monotonic()
     answer(lines[-1])
-    wait(lambda: state() == "complete", 60, f"{program}'s figure")
+    wait(lambda: state() == "complete", 60, "the figure")
     return time.monotonic() - started
 
 
@@ -175,19 +178,13 @@ try:
     for program in ("gencurve", "sqcurve", "triangle"):
         lines = (source / "docs" / "examples" / f"{program}.txt").read_text().splitlines()
         answers = "".join(line + "\n" for line in lines)
+        choose(program)
         if program == "gencurve":
-            browser.find_element(By.CSS_SELECTOR, "[data-program=gencurve]").click()
-            wait(lambda: "Введите 1" in output(), 5, "gencurve's first question")
             answer("4,5")
             wait(lambda: output().count("Для базы в виде") == 2, 5, "the question asked again")
             if "Ошибка: нужно целое число от -32768 до 32767." not in output():
                 fail("a bad answer gets no message: " + output())
-            for line in lines[:-1]:
-                answer(line)
-            answer(lines[-1])
-            wait(lambda: state() == "complete", 60, "gencurve's figure")
-        else:
-            draw(program, lines)
+        draw(lines)
         png = native(program, answers, "png")
         same_pixels(f"{program}'s canvas", png, *canvas_rgb())
         if program == "gencurve":
@@ -209,15 +206,15 @@ try:
 
     # The README's gencurve figure at depth 8, 262,144 lines.
     deep = ["4", "8", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"]
-    seconds = draw("gencurve", deep)
+    choose("gencurve")
+    seconds = draw(deep)
     print(f"page_test: gencurve at depth 8 drawn {seconds:.2f} s after its last answer")
     same_pixels("gencurve at depth 8", native("gencurve", "\n".join(deep) + "\n", "png"), *canvas_rgb())
     browser.find_element(By.TAG_NAME, "body").send_keys(Keys.ENTER)
     wait(lambda: state() == "ended", 5, "gencurve ended by Enter")
 
     # Esc during a figure of 268,435,456 lines, some seconds long.
-    browser.find_element(By.CSS_SELECTOR, "[data-program=gencurve]").click()
-    wait(lambda: "Введите 1" in output(), 5, "gencurve's first question")
+    choose("gencurve")
     for line in ["4", "13", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"]:
         answer(line)
     wait(lambda: state() == "drawing" and "из 268 435 456" in browser.find_element(By.ID, "status").text, 10,
