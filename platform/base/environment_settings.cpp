@@ -31,8 +31,7 @@ platform_settings read_settings() {
     }
     if (const char* size = std::getenv("SELFSIM_SIZE"); size && *size) {
         if (!parse_size(size, s.width, s.height))
-            s.error = std::string("SELFSIM_SIZE=") + size +
-                      terminal_text(cp866(": нужно ШИРИНАxВЫСОТА, каждая от 2 до 32767, например 1920x1080").c_str());
+            s.error = std::string("SELFSIM_SIZE=") + size + size_wanted();
     }
     if (const char* driver = std::getenv("SELFSIM_DRIVER"); driver && *driver) {
         if (std::strcmp(driver, "window") == 0)

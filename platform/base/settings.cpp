@@ -1,5 +1,8 @@
 #include "platform/base/settings.h"
 
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
+
 namespace {
 
 constexpr int largest_side = 32767;
@@ -27,4 +30,8 @@ bool parse_size(const char* text, int& width, int& height) {
     width = w;
     height = h;
     return true;
+}
+
+std::string size_wanted() {
+    return terminal_text(cp866(": нужно ШИРИНАxВЫСОТА, каждая от 2 до 32767, например 1920x1080").c_str());
 }

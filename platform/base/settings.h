@@ -28,5 +28,7 @@ platform_settings read_settings();
 // "WxH" with 2 <= W, H <= 32767, so that every pixel has a 16-bit coordinate and
 // the screen has a width and a height to divide by.
 bool parse_size(const char* text, int& width, int& height);
+// What a size must be, for the user's terminal: told after the text that parse_size refused.
+std::string size_wanted();
 
 constexpr int most_threads = 1024;

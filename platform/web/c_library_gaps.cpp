@@ -10,8 +10,8 @@
 extern "C" {
 
 // It runs on one CPU, wherever the browser puts its thread: the library declares the calls
-// of CPU affinity and has none of them, and these tell that there is no affinity to be
-// read or set.
+// of CPU affinity (but pthread_attr_setaffinity_np, declared in toolchain_gaps.h) and has
+// none of them, and these tell that there is no affinity to be read or set.
 int sched_getaffinity(pid_t, size_t, cpu_set_t*) {
     errno = ENOSYS;
     return -1;

@@ -28,8 +28,7 @@ platform_settings read_settings() {
     platform_settings s;
     const std::string size = setting("size");
     if (!parse_size(size.c_str(), s.width, s.height))
-        s.error = terminal_text(cp866("размер экрана ").c_str()) + size +
-                  terminal_text(cp866(": нужно ШИРИНАxВЫСОТА, каждая от 2 до 32767, например 1920x1080").c_str());
+        s.error = terminal_text(cp866("размер экрана ").c_str()) + size + size_wanted();
     s.output_path = setting("output");
     if (!s.output_path.empty()) s.format = output_format::svg;
     s.driver = setting("screen").empty() ? driver_choice::none : driver_choice::detect;
