@@ -45,6 +45,13 @@ function ended(r, text) {
   answer.focus();
 }
 
+// A fault of the run (the browser's stack overflowed, its memory ran out) ends it too; the
+// program's own end is thrown as an ExitStatus, and onExit has told it.
+function faulted(r, thrown) {
+  if (!r.over && !(thrown && thrown.name === 'ExitStatus'))
+    ended(r, `\n[${r.name} остановлена: ${thrown}; Enter начинает заново]\n`);
+}
+
 function start(name) {
   if (run) run.over = true;  // a run left behind sees Esc and its output dropped
   const r = {name, typed: [], lines: [], deliver: null, keys: [], over: false, shown: null};
@@ -80,10 +87,8 @@ function start(name) {
     onExit(code) {
       if (!r.over) ended(r, `\n[${name}: статус ${code}; Enter начинает заново]\n`);
     },
-    // A fault of the run (the browser's stack overflowed, its memory ran out) ends it too.
     quit(code, thrown) {
-      if (!r.over && !(thrown && thrown.name === 'ExitStatus'))
-        ended(r, `\n[${name} остановлена: ${thrown}; Enter начинает заново]\n`);
+      faulted(r, thrown);
       throw thrown;
     },
   });
@@ -94,8 +99,7 @@ function quietly(r, action) {
   try {
     action();
   } catch (e) {
-    if (e && e.name === 'ExitStatus') return;
-    if (!r.over) ended(r, `\n[${r.name} остановлена: ${e}; Enter начинает заново]\n`);
+    faulted(r, e);
   }
 }
 
