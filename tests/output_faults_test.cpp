@@ -60,7 +60,7 @@ const fault faults[] = {
     {"read_only_folder", "read_only", nullptr,
      [](const std::string& folder) {
          mkdir(folder.c_str(), 0555);
-         chmod(folder.substr(0, folder.rfind('/')).c_str(), 0755);  // so that nobody reaches it
+         chmod(folder.substr(0, folder.rfind('/')).c_str(), 0755);  // the scratch folder: for nobody to reach it
      },
      [] {
          // Root writes anywhere: the program runs as nobody instead.
@@ -189,9 +189,12 @@ TEST(output_file, the_files_of_the_standard_streams_are_not_replaced) {
 // and a user who cannot leaves the file as it was.
 TEST(output_file, a_file_of_another_owner_keeps_its_owner_or_stays) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another owner";
-    const std::string folder = scratch_folder(), target = folder + "/figure.png";
+    // The test's own scratch folder opened so that the user nobody reaches the folder within
+    // it, which anyone may write in; nothing above the scratch folder is touched.
+    const std::string parent = scratch_folder(), folder = parent + "/shared", target = folder + "/figure.png";
+    chmod(parent.c_str(), 0755);
+    mkdir(folder.c_str(), 0777);
     chmod(folder.c_str(), 0777);
-    chmod(folder.substr(0, folder.rfind('/')).c_str(), 0755);  // so that nobody reaches it
     {
         std::FILE* old = std::fopen(target.c_str(), "w");
         std::fputs("old", old);
