@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tests/child_process.h"
+#include "testing/child_process.h"
 
 child_run run_child(const std::string& path, const std::string& input, const std::vector<std::string>& env) {
     child_options options;

@@ -15,6 +15,6 @@ struct child_run {
 };
 
 // Runs `path` with `input` on standard input, standard output and error discarded, and
-// the environment of tests/child_process.h (the bench's less the display and the SELFSIM_
+// the environment of testing/child_process.h (the bench's less the display and the SELFSIM_
 // variables) plus `env` ("NAME=value"); status 127 when it could not be measured.
 child_run run_child(const std::string& path, const std::string& input, const std::vector<std::string>& env);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/measured_child.h"
-#include "tests/child_process.h"
+#include "testing/child_process.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/child_process.h"
+#include "testing/child_process.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/x_server.h"
+#include "testing/x_server.h"
 
 // One run of a whole program that shows its drawing in a window on `x`.
 struct window_run {

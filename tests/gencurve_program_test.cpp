@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/raster/rasterizer.h"
-#include "tests/png_reader.h"
+#include "testing/png_reader.h"
 #include "tests/run_program.h"
 
 namespace {

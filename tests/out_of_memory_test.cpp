@@ -14,7 +14,7 @@
 
 #include "platform/base/out_of_memory.h"
 #include "platform/base/undo_on_exit.h"
-#include "tests/child_process.h"
+#include "testing/child_process.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/png_reader.h"
+#include "testing/png_reader.h"
 #include "tests/run_program.h"
 
 namespace {

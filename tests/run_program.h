@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/child_process.h"
+#include "testing/child_process.h"
 
 struct program_run {
     int status;  // the exit status, or 128 + the signal that ended the program

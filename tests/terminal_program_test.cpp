@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/display/braille_encoder.h"
-#include "tests/png_reader.h"
+#include "testing/png_reader.h"
 #include "tests/run_program.h"
 #include "tests/sixel_decoder.h"
 

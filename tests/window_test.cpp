@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/png_reader.h"
+#include "testing/png_reader.h"
 #include "tests/run_program.h"
-#include "tests/x_server.h"
+#include "testing/x_server.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/files/png_writer.h"
 #include "platform/raster/rasterizer.h"
 #include "platform/files/svg_writer.h"
-#include "tests/png_reader.h"
+#include "testing/png_reader.h"
 #include "tests/run_program.h"
 
 namespace {

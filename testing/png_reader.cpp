@@ -1,4 +1,4 @@
-#include "tests/png_reader.h"
+#include "testing/png_reader.h"
 
 #include <png.h>
 

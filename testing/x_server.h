@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/png_reader.h"
+#include "testing/png_reader.h"
 
 struct _XDisplay;
 class child_process;

@@ -1,6 +1,6 @@
-#include "tests/x_server.h"
+#include "testing/x_server.h"
 
-#include "tests/child_process.h"
+#include "testing/child_process.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
