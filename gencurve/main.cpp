@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "gencurve/generator_curve.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/console/console.h"
 #include "platform/graphics.h"
 #include "screen/answers.h"

@@ -13,13 +13,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/base/out_of_memory.h"
 #include "platform/base/refusal.h"
 #include "platform/base/settings.h"
 #include "platform/base/threads.h"
 #include "platform/base/undo_on_exit.h"
 #include "platform/console/blocking_streams.h"
-#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/display/display.h"
@@ -103,8 +103,7 @@ void release() {
         graphics.shown_on.reset();
         end_program(0);
     }
-    give_up_drawing(terminal_text(cp866("Рисование прервано: файл ").c_str()) + graphics.settings.output_path +
-                    terminal_text(cp866(" не записан.").c_str()));
+    give_up_drawing(say("Рисование прервано: файл ") + graphics.settings.output_path + say(" не записан."));
 }
 
 long now_ns() {
@@ -193,8 +192,8 @@ void warn_of_svg_size() {
     else
         std::snprintf(size, sizeof size, cp866("%.1f ГБ").c_str(), bytes / 1e9);
     if (char* point = std::strchr(size, '.')) *point = ',';  // the Russian decimal comma
-    const std::string warning = terminal_text(cp866("Внимание: SVG-файл фигуры из ").c_str()) + grouped(lines) +
-                                terminal_text(cp866(" линий займёт около ").c_str()) + terminal_text(size) + ".\n";
+    const std::string warning = say("Внимание: SVG-файл фигуры из ") + grouped(lines) + say(" линий займёт около ") +
+                                terminal_text(size) + ".\n";
     std::fputs(warning.c_str(), stderr);
 }
 
@@ -239,17 +238,15 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     end_program_when_memory_runs_out();
     if (*driver == DETECT) detectgraph(driver, mode);
     if (*driver != builtin_driver) {
-        if (graphics.result == graphics_ok)
-            fail(graphics_not_detected, terminal_text(cp866("нет такого графического драйвера").c_str()));
+        if (graphics.result == graphics_ok) fail(graphics_not_detected, say("нет такого графического драйвера"));
         return;
     }
     const platform_settings& s = settings();
     try {
         graphics.fb = std::make_unique<framebuffer>(s.width, s.height);
     } catch (const std::bad_alloc&) {
-        fail(graphics_no_memory, terminal_text(cp866("не хватает памяти для экрана ").c_str()) +
-                                     std::to_string(s.width) + "x" + std::to_string(s.height) +
-                                     terminal_text(cp866(": задайте SELFSIM_SIZE поменьше").c_str()));
+        fail(graphics_no_memory, say("не хватает памяти для экрана ") + std::to_string(s.width) + "x" +
+                                     std::to_string(s.height) + say(": задайте SELFSIM_SIZE поменьше"));
         return;
     }
     if (refusal refused = s.format != output_format::none ? graphics.file.open(s.output_path) : ""; !refused.empty()) {

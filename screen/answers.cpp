@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/console/console.h"
 
 FILE* answer_input = stdin;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/base/threads.h"
-#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/threaded_drawing.h"
 #include "screen/world.h"
@@ -106,10 +106,9 @@ int split_depth_for(int16_t depth, int64_t (*lines)(int16_t), double least_piece
 void run_with_stack_for(int16_t depth, const std::function<void()>& figure) {
     if (run_with_stack(stack_for(depth), figure)) return;
     const std::string why = error_text(errno);
-    give_up_drawing(terminal_text(cp866("Ошибка: не хватает стека для глубины ").c_str()) + std::to_string(depth) +
-                    terminal_text(cp866(": поток с большим стеком не создаётся (").c_str()) + why +
-                    terminal_text(cp866("), а стек программы ограничен ").c_str()) +
-                    std::to_string(stack_limit() >> 10) + terminal_text(cp866(" КБ (ulimit -s).").c_str()));
+    give_up_drawing(say("Ошибка: не хватает стека для глубины ") + std::to_string(depth) +
+                    say(": поток с большим стеком не создаётся (") + why + say("), а стек программы ограничен ") +
+                    std::to_string(stack_limit() >> 10) + say(" КБ (ulimit -s)."));
 }
 
 // The threads for a figure of `lines` lines.

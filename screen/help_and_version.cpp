@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/base/undo_on_exit.h"
 #include "platform/console/blocking_streams.h"
-#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 
 namespace {

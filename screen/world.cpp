@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/console/console.h"
 #include "platform/graphics.h"
 #include "screen/extended_precision.h"

@@ -1,5 +1,5 @@
 // sqcurve: a closed square-bump curve on a square fitted to the window.
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"

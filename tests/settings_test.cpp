@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/base/settings.h"
 
 namespace {

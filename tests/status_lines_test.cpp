@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/display/progress.h"
 
 namespace {

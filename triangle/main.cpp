@@ -1,5 +1,5 @@
 // triangle: the Sierpinski triangle on the window's lower-left half.
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"

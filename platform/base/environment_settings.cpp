@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console/codepage.h"
-#include "platform/console/console.h"
+#include "platform/base/terminal_text.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ platform_settings read_settings() {
         else if (ends_with(s.output_path, ".svg") || ends_with(s.output_path, ".SVG"))
             s.format = output_format::svg;
         else
-            s.error = "SELFSIM_OUTPUT=" + s.output_path +
-                      terminal_text(cp866(": имя файла должно кончаться на .png или .svg").c_str());
+            s.error = "SELFSIM_OUTPUT=" + s.output_path + say(": имя файла должно кончаться на .png или .svg");
     }
     if (const char* size = std::getenv("SELFSIM_SIZE"); size && *size) {
         if (!parse_size(size, s.width, s.height))
@@ -41,15 +39,13 @@ platform_settings read_settings() {
         else if (std::strcmp(driver, "none") == 0)
             s.driver = driver_choice::none;
         else
-            s.error = std::string("SELFSIM_DRIVER=") + driver +
-                      terminal_text(cp866(": нужно window, terminal или none").c_str());
+            s.error = std::string("SELFSIM_DRIVER=") + driver + say(": нужно window, terminal или none");
     }
     if (const char* threads = std::getenv("SELFSIM_THREADS"); threads && *threads) {
         char* end;
         const long n = std::strtol(threads, &end, 10);
         if (*threads < '0' || *threads > '9' || *end != '\0' || n < 1 || n > most_threads)
-            s.error = std::string("SELFSIM_THREADS=") + threads +
-                      terminal_text(cp866(": нужно число потоков от 1 до ").c_str()) +
+            s.error = std::string("SELFSIM_THREADS=") + threads + say(": нужно число потоков от 1 до ") +
                       std::to_string(most_threads);
         else
             s.threads = int(n);

@@ -2,14 +2,12 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 #include <system_error>
 
-#include "platform/console/codepage.h"
-#include "platform/console/console.h"
+#include "platform/base/terminal_text.h"
 #include "platform/base/undo_on_exit.h"
 
 namespace {
@@ -40,7 +38,8 @@ bool is_lack_of_memory(const std::system_error& e) {
         what = e.what();
     } catch (...) {
     }
-    console_print(stderr, (cp866("Внутренняя ошибка программы: ").c_str() + what + "\n").c_str());
+    const std::string message = terminal_text((cp866("Внутренняя ошибка программы: ").c_str() + what + "\n").c_str());
+    (void)!write(STDERR_FILENO, message.data(), message.size());
     end_program(70);
 }
 
@@ -48,7 +47,7 @@ bool is_lack_of_memory(const std::system_error& e) {
 
 void end_program_when_memory_runs_out() {
     static const bool installed = [] {
-        lack_of_memory = terminal_text(cp866("Не хватает памяти: программа остановлена.\n").c_str());
+        lack_of_memory = say("Не хватает памяти: программа остановлена.\n");
         std::set_new_handler(end_for_lack_of_memory);
         std::set_terminate(on_uncaught_exception);
         return true;

@@ -5,5 +5,5 @@
 // one line of the reason in the terminal's encoding, ready for standard error. A call
 // that also makes something returns the refusal and hands what it made out through a
 // reference. errno is turned into a reason where it is met (error_text in
-// platform/console/console.h, cannot_write in platform/files/output_file.h), never passed on.
+// platform/base/terminal_text.h, cannot_write in platform/files/output_file.h), never passed on.
 using refusal = std::string;

@@ -1,7 +1,6 @@
 #include "platform/base/settings.h"
 
-#include "platform/console/codepage.h"
-#include "platform/console/console.h"
+#include "platform/base/terminal_text.h"
 
 namespace {
 
@@ -32,6 +31,4 @@ bool parse_size(const char* text, int& width, int& height) {
     return true;
 }
 
-std::string size_wanted() {
-    return terminal_text(cp866(": нужно ШИРИНАxВЫСОТА, каждая от 2 до 32767, например 1920x1080").c_str());
-}
+std::string size_wanted() { return say(": нужно ШИРИНАxВЫСОТА, каждая от 2 до 32767, например 1920x1080"); }

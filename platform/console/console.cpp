@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/base/undo_on_exit.h"
 
 namespace {
@@ -45,8 +45,7 @@ void console_print(FILE* stream, const char* text) {
     if (stream == stdout && !converted.empty()) last_written = converted.back();
     if ((std::fflush(stream) == 0 && !std::ferror(stream)) || stream != stdout) return;
     const int error = errno;
-    const std::string reason =
-        terminal_text(cp866("стандартный вывод: не удаётся записать диалог: ").c_str()) + error_text(error) + "\n";
+    const std::string reason = say("стандартный вывод: не удаётся записать диалог: ") + error_text(error) + "\n";
     std::fputs(reason.c_str(), stderr);
     end_program(1);
 }

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console/terminal_text.h"  // terminal_text, error_text, terminal_is_utf8
+#include "platform/base/terminal_text.h"  // terminal_text, error_text, terminal_is_utf8
 
-// The text console of the dialogue. Texts are in code page 866 (platform/console/codepage.h) and
+// The text console of the dialogue. Texts are in code page 866 (platform/base/codepage.h) and
 // are written in the terminal's encoding: the locale's codeset, UTF-8 for the C locale.
 
 // Whether the terminal takes escape sequences: TERM is set and is not "dumb".

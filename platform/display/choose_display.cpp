@@ -7,7 +7,7 @@
 #include "platform/display/terminal_display.h"
 #include "platform/display/window.h"
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/console/console.h"
 
 refusal screen_refusal(const platform_settings& settings) {
@@ -33,13 +33,13 @@ refusal screen_refusal(const platform_settings& settings) {
 
 refusal no_screen_reason(const platform_settings& settings) {
     if (settings.driver == driver_choice::none)
-        return terminal_text(cp866("SELFSIM_DRIVER=none ничего не показывает, а SELFSIM_OUTPUT не задана: задайте в "
-                                   "ней файл .png или .svg")
-                                 .c_str());
-    const std::string advice = terminal_text(cp866(": задайте в SELFSIM_OUTPUT файл .png или .svg").c_str());
+        return say(
+            "SELFSIM_DRIVER=none ничего не показывает, а SELFSIM_OUTPUT не задана: задайте в "
+            "ней файл .png или .svg");
+    const std::string advice = say(": задайте в SELFSIM_OUTPUT файл .png или .svg");
     // A terminal that takes no escape sequences is named, with why it is no screen.
-    if (isatty(STDOUT_FILENO)) return terminal_refusal() + terminal_text(cp866(", а дисплея нет").c_str()) + advice;
-    return terminal_text(cp866("нет ни дисплея, ни терминала, на которых рисовать").c_str()) + advice;
+    if (isatty(STDOUT_FILENO)) return terminal_refusal() + say(", а дисплея нет") + advice;
+    return say("нет ни дисплея, ни терминала, на которых рисовать") + advice;
 }
 
 refusal open_display(const platform_settings& settings, const framebuffer& fb, std::unique_ptr<display>& shown) {

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/console/console.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/undo_on_exit.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
 #include "platform/display/braille_encoder.h"
 #include "platform/display/progress.h"
 #include "platform/display/sixel_encoder.h"
-#include "platform/display/terminal_reply.h"
 #include "platform/display/terminal_output.h"
-#include "platform/base/undo_on_exit.h"
+#include "platform/display/terminal_reply.h"
 
 namespace {
 
@@ -254,11 +254,11 @@ private:
 }  // namespace
 
 refusal terminal_refusal() {
-    if (!isatty(STDOUT_FILENO)) return terminal_text(cp866("стандартный вывод не терминал").c_str());
+    if (!isatty(STDOUT_FILENO)) return say("стандартный вывод не терминал");
     if (terminal_takes_escapes()) return "";
     if (const char* term = std::getenv("TERM"); term && *term)
-        return terminal_text(cp866("терминал без управляющих последовательностей (TERM=dumb)").c_str());
-    return terminal_text(cp866("TERM не задана: неизвестно, что умеет терминал").c_str());
+        return say("терминал без управляющих последовательностей (TERM=dumb)");
+    return say("TERM не задана: неизвестно, что умеет терминал");
 }
 
 refusal open_terminal_display(std::unique_ptr<display>& shown) {

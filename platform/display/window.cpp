@@ -30,9 +30,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/base/codepage.h"
+#include "platform/base/terminal_text.h"
 #include "platform/base/threads.h"
-#include "platform/console/codepage.h"
-#include "platform/console/terminal_text.h"
 #include "platform/raster/framebuffer.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
@@ -188,12 +188,11 @@ int free_descriptors() {
 std::string no_video() {
     // Out of descriptors SDL finds no display, for a reason of the system's own.
     if (errno == EMFILE || errno == ENFILE || free_descriptors() < descriptors_for_video)
-        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) +
-               error_text(errno == ENFILE ? ENFILE : EMFILE);
+        return say("не удаётся подключиться к дисплею: ") + error_text(errno == ENFILE ? ENFILE : EMFILE);
     const auto advice = cp866("запустите программу на рабочем столе, где задан DISPLAY или WAYLAND_DISPLAY");
     // Where no display is named, SDL's words (in English) would add nothing to ours.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        return terminal_text(cp866("нет дисплея, на котором открыть окно: ").c_str()) + terminal_text(advice.c_str());
+        return say("нет дисплея, на котором открыть окно: ") + terminal_text(advice.c_str());
     return failure(cp866("нет дисплея, на котором открыть окно").c_str(), advice.c_str());
 }
 
@@ -222,9 +221,7 @@ void first_window_size(int width, int height, int& w, int& h) {
 constexpr auto answer_wait = std::chrono::seconds(2);
 std::atomic<bool> display_silent = false;
 
-std::string silent_reason() {
-    return terminal_text(cp866("дисплей не отвечает 2 с: проверьте DISPLAY").c_str());
-}
+std::string silent_reason() { return say("дисплей не отвечает 2 с: проверьте DISPLAY"); }
 
 // Between a thread that starts SDL's video and the one that waits for it.
 struct answer_watch {
@@ -532,7 +529,7 @@ struct window_part {
 
     // "" when the window is open, else why it is not.
     std::string open(int width, int height, const uint32_t* palette) {
-        if (box_.wake[0] < 0) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
+        if (box_.wake[0] < 0) return say("не удаётся открыть окно: ") + error_text(errno);
         colours kept;
         std::copy_n(palette, palette_size, kept.begin());
         std::promise<std::string> opened;
@@ -551,7 +548,7 @@ struct window_part {
             box_.finished = true;
             box_.changed.notify_all();
         });
-        if (!started) return terminal_text(cp866("не удаётся открыть окно: ").c_str()) + error_text(errno);
+        if (!started) return say("не удаётся открыть окно: ") + error_text(errno);
         if (!watch_.wait()) return silent_reason();
         const std::string why_not = result.get();
         if (!why_not.empty()) {
@@ -637,7 +634,7 @@ std::string video_refusal() {
     if (!started) {
         const int error = errno;
         delete watch;
-        return terminal_text(cp866("не удаётся подключиться к дисплею: ").c_str()) + error_text(error);
+        return say("не удаётся подключиться к дисплею: ") + error_text(error);
     }
     if (!watch->wait()) {
         connecting.leave();

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/codepage.h"
 #include "platform/base/refusal.h"
-#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
@@ -40,9 +40,8 @@ refusal load_part(const window_part_calls*& calls) {
     static const window_part_calls* const found = []() -> const window_part_calls* {
         const std::string folder = program_folder();
         if (folder.empty()) {
-            why_not = terminal_text(
-                cp866("не удаётся загрузить часть программы для окна: не видно, где лежит программа (/proc/self/exe)")
-                    .c_str());
+            why_not =
+                say("не удаётся загрузить часть программы для окна: не видно, где лежит программа (/proc/self/exe)");
             return nullptr;
         }
         const std::string path = folder + "/" SELFSIM_WINDOW_PART;
@@ -51,12 +50,11 @@ refusal load_part(const window_part_calls*& calls) {
         if (auto entries = part ? reinterpret_cast<entries_function>(dlsym(part, "window_part_entries")) : nullptr)
             return entries();
         const char* system_words = dlerror();
-        why_not = terminal_text(cp866("не удаётся загрузить часть программы для окна").c_str()) +
+        why_not = say("не удаётся загрузить часть программы для окна") +
                   (system_words ? std::string(": ") + system_words : "");
         // SDL2, which the package only recommends, is what a system is most likely to lack.
         if (system_words && std::strstr(system_words, "libSDL2"))
-            why_not +=
-                terminal_text(cp866("; библиотеку SDL2 ставит пакет libsdl2-2.0-0: apt install libsdl2-2.0-0").c_str());
+            why_not += say("; библиотеку SDL2 ставит пакет libsdl2-2.0-0: apt install libsdl2-2.0-0");
         return nullptr;
     }();
     calls = found;

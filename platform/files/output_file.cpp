@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/base/undo_on_exit.h"
-#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 
 namespace {
@@ -65,8 +65,7 @@ refusal resolve(const std::string& path, std::string& target) {
     struct stat st;
     if (made && !target.empty() && fstat(fd, &st) == 0 && st.st_size == 0) unlink(target.c_str());
     close(fd);
-    if (target.empty())
-        return path + terminal_text(cp866(": не удаётся записать фигуру: не видно, куда ведёт ссылка (нет /proc)").c_str());
+    if (target.empty()) return path + say(": не удаётся записать фигуру: не видно, куда ведёт ссылка (нет /proc)");
     return "";
 }
 
@@ -113,7 +112,7 @@ bool name_unnamed(int fd, const std::string& target) {
 }  // namespace
 
 refusal cannot_write(const std::string& path, int error) {
-    return path + terminal_text(cp866(": не удаётся записать фигуру: ").c_str()) + error_text(error);
+    return path + say(": не удаётся записать фигуру: ") + error_text(error);
 }
 
 refusal output_file::open(const std::string& path) {
@@ -123,14 +122,12 @@ refusal output_file::open(const std::string& path) {
     const bool replacing = stat(target.c_str(), &st) == 0;
     if (replacing && S_ISDIR(st.st_mode)) return cannot_write(path, EISDIR);
     // A device, a pipe or a socket is never replaced by a file.
-    if (replacing && !S_ISREG(st.st_mode))
-        return path + terminal_text(cp866(": не удаётся записать фигуру: не обычный файл").c_str());
+    if (replacing && !S_ISREG(st.st_mode)) return path + say(": не удаётся записать фигуру: не обычный файл");
     // The dialogue's own streams are never replaced: not the answers read, nor what is
     // written of the dialogue, whatever name or link leads to them (/dev/stdout, say).
     if (replacing && is_a_standard_stream(st))
-        return path + terminal_text(cp866(": не удаётся записать фигуру: это файл стандартного ввода или вывода "
-                                          "программы")
-                                        .c_str());
+        return path + say(": не удаётся записать фигуру: это файл стандартного ввода или вывода "
+                          "программы");
     const mode_t mode = mode_for(replacing ? &st : nullptr);
     // Linking an unnamed file needs /proc; a file system without unnamed files refuses O_TMPFILE.
     int fd = access("/proc/self/fd", X_OK) == 0
@@ -156,9 +153,8 @@ refusal output_file::open(const std::string& path) {
     if (replacing && (st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
         close(fd);
         discard();
-        return path + terminal_text(cp866(": не удаётся записать фигуру: у файла другой владелец, а отдать ему "
-                                          "новый файл нельзя")
-                                        .c_str());
+        return path + say(": не удаётся записать фигуру: у файла другой владелец, а отдать ему "
+                          "новый файл нельзя");
     }
     // The umask would take bits from a replaced file's permissions, and mkstemp makes the file private.
     fchmod(fd, mode);

@@ -1,6 +1,6 @@
 #include <emscripten.h>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/console/console.h"
 #include "platform/display/display.h"
 #include "platform/display/progress.h"
@@ -65,9 +65,7 @@ refusal screen_refusal(const platform_settings& settings) {
                                                                                             : "";
 }
 
-refusal no_screen_reason(const platform_settings&) {
-    return terminal_text(cp866("страница не показывает фигуру и не просит её файла").c_str());
-}
+refusal no_screen_reason(const platform_settings&) { return say("страница не показывает фигуру и не просит её файла"); }
 
 refusal open_display(const platform_settings& settings, const framebuffer& fb, std::unique_ptr<display>& shown) {
     if (settings.driver != driver_choice::none) shown = std::make_unique<canvas_display>(fb);

@@ -1,7 +1,7 @@
 #include <emscripten.h>
 
+#include "platform/base/codepage.h"
 #include "platform/base/settings.h"
-#include "platform/console/codepage.h"
 #include "platform/console/console.h"
 
 namespace {
@@ -27,8 +27,7 @@ std::string setting(const char* name) {
 platform_settings read_settings() {
     platform_settings s;
     const std::string size = setting("size");
-    if (!parse_size(size.c_str(), s.width, s.height))
-        s.error = terminal_text(cp866("размер экрана ").c_str()) + size + size_wanted();
+    if (!parse_size(size.c_str(), s.width, s.height)) s.error = say("размер экрана ") + size + size_wanted();
     s.output_path = setting("output");
     if (!s.output_path.empty()) s.format = output_format::svg;
     s.driver = setting("screen").empty() ? driver_choice::none : driver_choice::detect;

@@ -23,11 +23,10 @@ struct cp866_text {
     constexpr const char* c_str() const { return bytes; }
 };
 
-template <size_t N>
-consteval cp866_text<N> cp866(const char (&utf8)[N]) {
-    cp866_text<N> text;
-    size_t out = 0;
-    for (size_t i = 0; i + 1 < N;) {
+// The `size` bytes of UTF-8 at `utf8` in code page 866 at `out`, as many bytes as
+// characters; at compile time, where a character outside the code page stops the build.
+constexpr void utf8_to_cp866(const char* utf8, size_t size, char* out) {
+    for (size_t i = 0; i < size;) {
         const unsigned char b = static_cast<unsigned char>(utf8[i]);
         char32_t c;
         if (b < 0x80) {
@@ -44,14 +43,20 @@ consteval cp866_text<N> cp866(const char (&utf8)[N]) {
             throw "character outside code page 866";
         }
         if (c < 0x80) {
-            text.bytes[out++] = char(c);
+            *out++ = char(c);
             continue;
         }
         size_t k = 0;
         while (k < 128 && cp866_high[k] != c) ++k;
         if (k == 128) throw "character outside code page 866";
-        text.bytes[out++] = char(0x80 + k);
+        *out++ = char(0x80 + k);
     }
+}
+
+template <size_t N>
+consteval cp866_text<N> cp866(const char (&utf8)[N]) {
+    cp866_text<N> text;
+    utf8_to_cp866(utf8, N - 1, text.bytes);
     return text;
 }
 

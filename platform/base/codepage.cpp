@@ -1,4 +1,4 @@
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 #include <iconv.h>
 
