@@ -1,6 +1,7 @@
-# cmake -DPAGE=index.html -DSCRIPT=page.js -DPROGRAMS="a.js;b.js" -DOUTPUT=out.html -P make_page.cmake
-# The page with its programs and its script inside: each program's factory kept under its
-# name in `programs`, each in a function of its own, so that none sees another's globals.
+# cmake -DPAGE=index.html -DSCRIPTS="gallery.js;page.js" -DPROGRAMS="a.js;b.js" -DOUTPUT=out.html -P make_page.cmake
+# The page with its programs and its scripts inside: each program's factory kept under its
+# name in `programs`, each in a function of its own, so that none sees another's globals;
+# the page's scripts one after another in one strict script.
 file(READ ${PAGE} page)
 set(programs "<script>\nconst programs = {};\n</script>\n")
 foreach(program ${PROGRAMS})
@@ -12,7 +13,11 @@ foreach(program ${PROGRAMS})
   endif()
   string(APPEND programs "<script>\nprograms.${name} = (function () {\n${code}\nreturn Module;\n})();\n</script>\n")
 endforeach()
-file(READ ${SCRIPT} script)
+set(script "")
+foreach(part ${SCRIPTS})
+  file(READ ${part} code)
+  string(APPEND script "${code}")
+endforeach()
 string(REPLACE "<!-- the programs -->\n" "${programs}" page "${page}")
-string(REPLACE "<!-- the page's script -->\n" "<script>\n${script}</script>\n" page "${page}")
+string(REPLACE "<!-- the page's script -->\n" "<script>\n'use strict';\n${script}</script>\n" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

@@ -3,9 +3,14 @@
 The browser build's page used as a person uses it, in a headless Chromium opened on the
 page's file: each README figure chosen and answered (a bad answer first, asked again), its
 canvas read back pixel for pixel against the PNG of the program in REFERENCE_BIN, its PNG
-and SVG downloaded against that program's files, a key that ends it; Esc during a long
-figure. A screenshot of the README's gencurve figure is left in ARTEFACT_DIR/page.png, and
-the times taken are told.
+and SVG downloaded against that program's files, a key that ends it; the keys of the size
+field and the browser's shortcuts during a drawing and on a complete figure left alone;
+Stop, Again and End; the figure as a link, in a new tab, back and forward, refused when
+bad; earlier answers recalled; what a reload keeps; each gallery entry against its picture;
+the figure fitted on a phone and a large screen, also once turned or resized, and reduced
+with every line kept; axe-core's checks on the dialogue, a drawing and a complete figure.
+Screenshots of these states are left in ARTEFACT_DIR (page.png, the README's gencurve
+figure, and page-*.png), and the times taken are told.
 """
 import base64
 import os
@@ -20,6 +25,7 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 page, reference, source, artefacts = (pathlib.Path(p).resolve() for p in sys.argv[1:5])
@@ -81,10 +87,10 @@ def decode_png(data):
     return width, height, bytes(rgb)
 
 
-def native(program, answers, extension):
+def native(program, answers, extension, size="640x480"):
     """The file that the program in REFERENCE_BIN writes for these answers."""
     out = work / f"{program}.{extension}"
-    environment = dict(os.environ, SELFSIM_DRIVER="none", SELFSIM_SIZE="640x480", SELFSIM_OUTPUT=str(out))
+    environment = dict(os.environ, SELFSIM_DRIVER="none", SELFSIM_SIZE=size, SELFSIM_OUTPUT=str(out))
     subprocess.run([str(reference / program)], input=answers.encode(), env=environment, check=True,
                    stdout=subprocess.DEVNULL)
     return out.read_bytes()
@@ -101,22 +107,40 @@ def same_pixels(what, expected, width, height, rgb):
              f"({differ[0] % w}, {differ[0] // w})")
 
 
-options = webdriver.ChromeOptions()
-for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
-                 "--window-size=1280,1000", "--force-device-scale-factor=1"):
-    options.add_argument(argument)
-options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
-                                          "download.prompt_for_download": False})
-browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
+def chromium(*arguments, mobile=None):
+    options = webdriver.ChromeOptions()
+    for argument in ("--headless=new", "--disable-dev-shm-usage", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync") + arguments:
+        options.add_argument(argument)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    if mobile:
+        options.add_experimental_option("mobileEmulation", {"deviceMetrics": mobile})
+    options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
+                                              "download.prompt_for_download": False})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
+    return driver
+
+
+browser = None
+axe = (source / "tests" / "web" / "node_modules" / "axe-core" / "axe.min.js").read_text()
+readme = {program: (source / "docs" / "examples" / f"{program}.txt").read_text().splitlines()
+          for program in ("gencurve", "sqcurve", "triangle")}
+# gencurve at depth 13, 268,435,456 lines, some seconds long.
+long_figure = ["4", "13", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"]
 
 
 def state():
     return browser.execute_script("return document.body.dataset.state")
 
 
+def element(id):
+    return browser.find_element(By.ID, id)
+
+
 def output():
-    return browser.find_element(By.ID, "output").text
+    return browser.execute_script("return document.getElementById('output').textContent")
 
 
 def wait(condition, seconds, what):
@@ -124,13 +148,13 @@ def wait(condition, seconds, what):
     while not condition():
         if time.monotonic() > until:
             raise AssertionError(f"not within {seconds} s: {what}; the page is {state()}, its status "
-                                 f"{browser.find_element(By.ID, 'status').text!r}, its dialogue ends "
-                                 f"{output()[-300:]!r}")
+                                 f"{element('status').text!r}, its notice {element('notice').text!r}, its "
+                                 f"dialogue ends {output()[-300:]!r}")
         time.sleep(0.01)
 
 
 def answer(line):
-    browser.find_element(By.ID, "answer").send_keys(line + Keys.ENTER)
+    element("answer").send_keys(line + Keys.ENTER)
 
 
 def canvas_rgb():
@@ -168,65 +192,347 @@ def draw(lines):
     return time.monotonic() - started
 
 
+def shown(what):
+    """A screenshot of the page as it is now, kept as ARTEFACT_DIR/page-WHAT.png."""
+    browser.save_screenshot(str(artefacts / f"page-{what}.png"))
+
+
+def accessible(what):
+    """axe-core's checks of the levels A and AA on the page as it is now."""
+    if not browser.execute_script("return !!window.axe"):
+        browser.execute_script(axe)
+    found = browser.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']}})
+          .then((result) => done(result.violations.map((v) => `${v.id} (${v.help}): ${v.nodes.map((n) => n.target).join(' ')}`)));""")
+    for violation in found:
+        fail(f"axe-core on {what}: {violation}")
+
+
+def record_keys():
+    """From now on the page's keys are kept with whether the page took each from the browser."""
+    browser.execute_script("""
+        window.keysSeen = [];
+        window.addEventListener('keydown', (e) => keysSeen.push([e.key, e.defaultPrevented]));""")
+
+
+def taken_keys():
+    return [key for key, prevented in browser.execute_script("return keysSeen") if prevented]
+
+
+shortcuts = [(Keys.CONTROL, "a"), (None, Keys.F5), (Keys.CONTROL, "r"), (Keys.CONTROL, "f"), (Keys.CONTROL, "p"),
+             (Keys.CONTROL, "s"), (Keys.CONTROL, "="), (Keys.CONTROL, "-"), (Keys.CONTROL, "0"), (None, Keys.TAB)]
+
+
+def keys_left_alone(what, drawing):
+    """Ctrl-A, typing and Tab in the size field, and the browser's shortcuts on the figure,
+    leave the figure and its program alone: none taken from the browser, none the program's."""
+    before = state(), browser.execute_script("return location.href")
+    record_keys()
+    size = element("size")
+    size.click()
+    ActionChains(browser).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).send_keys("800x600").perform()
+    size.send_keys(Keys.TAB)
+    if size.get_attribute("value") != "800x600":
+        fail(f"{what}: Ctrl-A and typing in the size field give {size.get_attribute('value')!r}")
+    for modifier, key in shortcuts:
+        element("canvas").click()
+        chain = ActionChains(browser)
+        if modifier:
+            chain.key_down(modifier).send_keys(key).key_up(modifier)
+        else:
+            chain.send_keys(key)
+        chain.perform()
+    if taken_keys():
+        fail(f"{what}: the page took {taken_keys()} from the browser")
+    if (state(), browser.execute_script("return location.href")) != before:
+        fail(f"{what}: the keys left the page {state()}, not {before}")
+    if drawing and state() != "drawing":
+        fail(f"{what}: the drawing did not go on")
+    size.clear()
+    size.send_keys("640x480")
+
+
+def fitted(what):
+    """The whole figure within the window and filling its room across or down, its shape kept."""
+    box = browser.execute_script("""
+        const c = document.getElementById('canvas').getBoundingClientRect();
+        const room = document.getElementById('stage').getBoundingClientRect();
+        const status = document.getElementById('status').getBoundingClientRect();
+        return {left: c.left, top: c.top, right: c.right, bottom: c.bottom, width: innerWidth, height: innerHeight,
+                across: room.width, below: status.bottom, shown: [canvas.width, canvas.height]};""")
+    if box["left"] < 0 or box["top"] < 0 or box["right"] > box["width"] + 0.5 or box["bottom"] > box["height"] + 0.5:
+        fail(f"{what}: the figure is not all in the window: {box}")
+    if box["below"] > box["height"] + 0.5:
+        fail(f"{what}: the status is below the window: {box}")
+    across, down = box["right"] - box["left"], box["bottom"] - box["top"]
+    if abs(across - box["across"]) > 1.5 and box["height"] - box["bottom"] > 120:
+        fail(f"{what}: the figure does not fill its room: {box}")
+    if abs(across / down - box["shown"][0] / box["shown"][1]) > 0.02:
+        fail(f"{what}: the figure's shape changed: {box}")
+
+
 try:
+    browser = chromium("--window-size=1280,1000", "--force-device-scale-factor=1")
     opened = time.monotonic()
     browser.get(page.as_uri())
     wait(lambda: "Введите 1" in output(), 10, "the first question")
     print(f"page_test: the first question seen {time.monotonic() - opened:.2f} s after the page was asked for, "
           f"{browser.execute_script('return performance.now()') / 1000:.2f} s after its navigation began")
+    shown("dialogue")
+    accessible("the dialogue")
+    if browser.title != "gencurve: вопросы — selfsim":
+        fail(f"the title is {browser.title!r}")
 
     for program in ("gencurve", "sqcurve", "triangle"):
-        lines = (source / "docs" / "examples" / f"{program}.txt").read_text().splitlines()
+        lines = readme[program]
         answers = "".join(line + "\n" for line in lines)
         choose(program)
+        if browser.find_element(By.CSS_SELECTOR, f"[data-program={program}]").get_attribute("aria-pressed") != "true":
+            fail(f"{program}'s button is not shown pressed")
         if program == "gencurve":
             answer("4,5")
             wait(lambda: output().count("Для базы в виде") == 2, 5, "the question asked again")
             if "Ошибка: нужно целое число от -32768 до 32767." not in output():
                 fail("a bad answer gets no message: " + output())
+            if not browser.find_elements(By.CSS_SELECTOR, "#output .error"):
+                fail("the refusal is not shown as an error")
         draw(lines)
         png = native(program, answers, "png")
         same_pixels(f"{program}'s canvas", png, *canvas_rgb())
+        label = element("canvas").get_attribute("aria-label")
+        if not label.startswith(f"Фигура {program}, ответы: {'; '.join(lines)}"):
+            fail(f"the canvas's text alternative is {label!r}")
         if program == "gencurve":
             browser.save_screenshot(str(artefacts / "page.png"))
-        browser.find_element(By.ID, "png").click()
+            accessible("a complete figure")
+            # The files are of the figure drawn, whatever the size field says now.
+            keys_left_alone("a complete figure", drawing=False)
+            element("size").clear()
+            element("size").send_keys("200x100")
+        element("png").click()
         name, data = downloaded("png")
         expected_name = "_".join([program] + answers.split()) + ".png"
         if name != expected_name:
             fail(f"the PNG is named {name}, not {expected_name}")
         same_pixels(f"{program}'s PNG", png, *decode_png(data))
-        browser.find_element(By.ID, "svg").click()
+        element("svg").click()
         name, data = downloaded("svg")
         if data != native(program, answers, "svg"):
             fail(f"{program}'s SVG differs from the native one")
-        browser.find_element(By.TAG_NAME, "body").send_keys(" ")
+        element("size").clear()
+        element("size").send_keys("640x480")
+        element("canvas").send_keys(" ")
         wait(lambda: state() == "ended", 5, f"{program} ended by a key")
         if f"[{program}: статус 0;" not in output():
             fail(f"{program} did not end with status 0: " + output()[-200:])
+        if browser.title != f"{program}: завершена — selfsim":
+            fail(f"the title is {browser.title!r}")
+    # The next run offers no files of the last.
+    choose("gencurve")
+    if element("downloads").is_displayed():
+        fail("the files of triangle's figure are offered for gencurve's questions")
 
-    # The README's gencurve figure at depth 8, 262,144 lines.
+    # Keys during a long drawing, axe-core on it, and Stop.
+    for line in long_figure:
+        answer(line)
+    wait(lambda: state() == "drawing" and "из 268 435 456" in element("status").text, 10, "the long figure drawn")
+    keys_left_alone("a drawing", drawing=True)
+    accessible("a drawing")
+    shown("drawing")
+    element("stop").click()
+    wait(lambda: state() == "ended", 2, "the drawing stopped by Stop")
+    if "[gencurve: статус 0;" not in output():
+        fail("Stop did not end the drawing with status 0: " + output()[-200:])
+    if element("downloads").is_displayed():
+        fail("a stopped figure can be downloaded")
+    # Esc on the figure does the same.
+    choose("gencurve")
+    for line in long_figure:
+        answer(line)
+    wait(lambda: state() == "drawing", 10, "the long figure drawn")
+    element("canvas").send_keys(Keys.ESCAPE)
+    wait(lambda: state() == "ended", 2, "the drawing stopped by Esc")
+
+    # The README's gencurve figure at depth 8, 262,144 lines; End reached by Tab from the figure.
     deep = ["4", "8", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"]
     choose("gencurve")
     seconds = draw(deep)
     print(f"page_test: gencurve at depth 8 drawn {seconds:.2f} s after its last answer")
     same_pixels("gencurve at depth 8", native("gencurve", "\n".join(deep) + "\n", "png"), *canvas_rgb())
-    browser.find_element(By.TAG_NAME, "body").send_keys(Keys.ENTER)
-    wait(lambda: state() == "ended", 5, "gencurve ended by Enter")
+    element("canvas").click()
+    ActionChains(browser).key_down(Keys.SHIFT).send_keys(Keys.TAB).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    if browser.switch_to.active_element.get_attribute("id") != "end":
+        fail(f"Shift-Tab twice from the figure reaches {browser.switch_to.active_element.get_attribute('id')!r}")
+    browser.switch_to.active_element.send_keys(Keys.ENTER)
+    wait(lambda: state() == "ended", 5, "gencurve ended by End")
 
-    # Esc during a figure of 268,435,456 lines, some seconds long.
+    # Up and Down through the first question's earlier answers, the latest first.
     choose("gencurve")
-    for line in ["4", "13", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"]:
-        answer(line)
-    wait(lambda: state() == "drawing" and "из 268 435 456" in browser.find_element(By.ID, "status").text, 10,
-         "the long figure drawn")
-    browser.find_element(By.TAG_NAME, "body").send_keys(Keys.ESCAPE)
-    wait(lambda: state() == "ended", 2, "the drawing stopped by Esc")
-    if "[gencurve: статус 0;" not in output():
-        fail("Esc did not end the drawing with status 0: " + output()[-200:])
-    if browser.find_element(By.ID, "downloads").is_displayed():
-        fail("a stopped figure can be downloaded")
-finally:
+    recalled = []
+    for key in (Keys.UP, Keys.UP, Keys.DOWN, Keys.DOWN):
+        element("answer").send_keys(key)
+        recalled.append(element("answer").get_attribute("value"))
+    if recalled != ["4", "4,5", "4", ""]:
+        fail(f"Up, Up, Down, Down recall {recalled}")
+
+    # The figure as a link: in a new tab it draws the same pixels, its answers typed in.
+    draw(readme["gencurve"])
+    link = browser.current_url
+    if not link.endswith("#gencurve?a=4,4,3,0.45%200,0.5%200.45,0.55%200,1.0&size=640x480"):
+        fail(f"the figure's address is {link}")
+    element("copy-link").click()
+    wait(lambda: link in element("notice").text, 2, "the link told as copied")
+    typed = canvas_rgb()
+    first = browser.current_window_handle
+    browser.switch_to.new_window("tab")
+    browser.get(link)
+    wait(lambda: state() == "complete", 20, "the link's figure")
+    if canvas_rgb() != typed:
+        fail("the link draws other pixels than its answers typed")
+    if output().count("0.45 0\n") != 2:
+        fail("the link's answers are not in the dialogue: " + output())
+    browser.close()
+    browser.switch_to.window(first)
+
+    # Again, with only the depth changed.
+    element("again").click()
+    wait(lambda: element("answer").get_attribute("value") == "4", 5, "the last base ready")
+    element("answer").send_keys(Keys.ENTER)
+    wait(lambda: "Глубина" in output() and element("answer").get_attribute("value") == "4", 5, "the last depth ready")
+    element("answer").send_keys("5" + Keys.ENTER)  # the ready answer is selected: typing replaces it
+    for _ in range(5):
+        wait(lambda: element("answer").get_attribute("value"), 5, "the next answer ready")
+        element("answer").send_keys(Keys.ENTER)
+    wait(lambda: state() == "complete", 20, "Again's figure")
+    again = ["4", "5"] + readme["gencurve"][2:]
+    same_pixels("Again at depth 5", native("gencurve", "\n".join(again) + "\n", "png"), *canvas_rgb())
+    depth5 = browser.current_url
+
+    # Back and forward between the figures and a program chosen.
+    choose("sqcurve")
+    draw(readme["sqcurve"])
+    sqcurve_pixels = canvas_rgb()
+    for move, figure_address, what in ((browser.back, "#sqcurve", "sqcurve's questions"),
+                                       (browser.back, depth5, "gencurve at depth 5"),
+                                       (browser.forward, "#sqcurve", "sqcurve's questions"),
+                                       (browser.forward, None, "sqcurve's figure")):
+        move()
+        if figure_address == "#sqcurve":
+            wait(lambda: state() == "dialogue" and "sqcurve" in browser.title, 10, what)
+        else:
+            wait(lambda: state() == "complete", 20, what)
+    if canvas_rgb() != sqcurve_pixels:
+        fail("forward draws other pixels than sqcurve's figure")
+
+    # A reload keeps the figure; a page opened anew draws the last one; the size is kept.
+    browser.refresh()
+    wait(lambda: state() == "complete" and "sqcurve" in browser.title, 20, "the figure after a reload")
+    if canvas_rgb() != sqcurve_pixels:
+        fail("the figure after a reload differs")
+    browser.get(page.as_uri())
+    wait(lambda: state() == "complete" and "sqcurve" in browser.title, 20, "the last figure on a page opened anew")
+    choose("triangle")
+    element("size").clear()
+    element("size").send_keys("300x200")
+    browser.refresh()
+    wait(lambda: state() == "dialogue" and "triangle" in browser.title, 10, "triangle's questions after a reload")
+    if element("size").get_attribute("value") != "300x200":
+        fail(f"the size after a reload is {element('size').get_attribute('value')!r}")
+    element("size").clear()
+    element("size").send_keys("640x480")
+
+    # Bad links are refused in words, and the program's own dialogue is left.
+    for address, words, asked in (("#Triangle", "нет программы «Triangle»", None),
+                                  ("#gencurve?a=4,abc,3", "gencurve не принимает ответ «abc»", "Глубина"),
+                                  ("#sqcurve?a=3,0.4&size=1x5", "размер «1x5» не", None),
+                                  ("#sqcurve?depth=3", "непонятная часть «depth=3»", None)):
+        browser.execute_script("location.hash = arguments[0]", address)
+        wait(lambda: words in element("notice").text, 5, f"{address} refused")
+        wait(lambda: state() == "dialogue" and element("answer").get_attribute("readOnly") is None, 5,
+             f"the dialogue after {address}")
+        if not element("notice").text.startswith("Ошибка: ссылка не открыта"):
+            fail(f"{address} refused as {element('notice').text!r}")
+        if asked and asked not in output().splitlines()[-1]:
+            fail(f"{address} does not leave its program asking again: " + output()[-200:])
+        if asked:
+            shown("link-refused")
+
+    # The gallery: each entry, one click, draws its picture.
+    entries = browser.find_elements(By.CSS_SELECTOR, "#gallery a")
+    pictures = sorted((source / "docs" / "images").glob("*-*.png")) + [
+        source / "docs" / "images" / f"{p}.png" for p in readme]
+    if len(entries) != len(pictures):
+        fail(f"the gallery has {len(entries)} entries, docs/images {len(pictures)} pictures of figures")
+    started = time.monotonic()
+    for at in range(len(entries)):
+        entry = browser.find_elements(By.CSS_SELECTOR, "#gallery a")[at]
+        title = entry.text
+        entry.click()
+        wait(lambda: state() == "complete", 20, f"the gallery's {title}")
+        name = browser.execute_script("return location.hash").split("?")[0][1:]
+        expected = [p for p in pictures if p.read_bytes() == base64.b64decode(
+            entry.find_element(By.TAG_NAME, "img").get_attribute("src").split(",")[1])]
+        if not expected or not expected[0].stem.startswith(name):
+            fail(f"the gallery's {title}: its picture is not one of docs/images for {name}")
+            continue
+        same_pixels(f"the gallery's {title}", expected[0].read_bytes(), *canvas_rgb())
+    print(f"page_test: the gallery's {len(entries)} figures drawn in {time.monotonic() - started:.1f} s")
+    shown("gallery")
+
+    # A figure larger than its room, reduced by a whole factor with every line kept.
+    element("size").clear()
+    element("size").send_keys("1600x1200")
+    choose("gencurve")
+    draw(readme["gencurve"])
+    width, height, full = decode_png(native("gencurve", "\n".join(readme["gencurve"]) + "\n", "png", "1600x1200"))
+    shown_width, shown_height, reduced = canvas_rgb()
+    factor = -(-width // shown_width)
+    if (shown_width, shown_height) != (-(-width // factor), -(-height // factor)) or factor < 2:
+        fail(f"1600x1200 shown as {shown_width}x{shown_height}")
+    else:
+        lit = {(x // factor, y // factor) for y in range(height) for x in range(width)
+               if full[3 * (y * width + x)] or full[3 * (y * width + x) + 1] or full[3 * (y * width + x) + 2]}
+        shown_lit = {(x, y) for y in range(shown_height) for x in range(shown_width)
+                     if any(reduced[3 * (y * shown_width + x) : 3 * (y * shown_width + x) + 3])}
+        if lit != shown_lit:
+            fail(f"1600x1200 reduced by {factor}: {len(lit - shown_lit)} lit pixels lost, "
+                 f"{len(shown_lit - lit)} lit of none")
+    fitted("1600x1200 at 1280x1000")
+    element("size").clear()
+    element("size").send_keys("640x480")
+
+    # A large screen and a narrower one: fitted, and fitted again after the resize.
+    browser.set_window_size(1920, 1080)
+    choose("gencurve")
+    draw(readme["gencurve"])
+    fitted("1920x1080")
+    shown("1920x1080")
+    browser.set_window_size(700, 900)
+    time.sleep(0.3)
+    fitted("resized to 700x900")
+    shown("700x900")
     browser.quit()
+
+    # A phone, upright and turned.
+    browser = chromium(mobile={"width": 390, "height": 844, "pixelRatio": 3})
+    browser.get(page.as_uri() + "#gencurve?a=4,4,3,0.45%200,0.5%200.45,0.55%200,1.0&size=640x480")
+    wait(lambda: state() == "complete", 20, "the figure on a phone")
+    fitted("a phone, 390x844")
+    shown("phone")
+    for button in ("again", "end", "keyboard"):
+        if not element(button).is_displayed():
+            fail(f"a phone shows no {button} button")
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True})
+    time.sleep(0.3)
+    fitted("a phone turned, 844x390")
+    shown("phone-turned")
+    element("end").click()
+    wait(lambda: state() == "ended", 5, "the phone's figure ended by End")
+finally:
+    if browser:
+        browser.quit()
     for file in downloads.iterdir():
         file.unlink()
     downloads.rmdir()
@@ -236,4 +542,4 @@ finally:
 
 if failures:
     sys.exit(1)
-print("page_test: the page's figures are the native ones")
+print("page_test: the page's figures are the native ones, and it is used as a person would")
