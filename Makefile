@@ -98,7 +98,8 @@ serve: web
 
 # The browser build under node: the README's figures, edge cases and 50 random figures as
 # SVG, byte for byte as the first build's; then its page in a headless Chromium, used as a
-# person would, its pixels and files the first build's, a screenshot left in $(WEB)/page.png.
+# person would, its pixels and files the first build's, screenshots of what it did left in
+# $(WEB) (page.png, page-*.png).
 test-web: build
 	$(MAKE) web WEB_OPTIONS=-DSELFSIM_WERROR=ON
 	tests/same_figures.sh . $(BUILD)/bin $(WEB)/bin 50 node tests/web/run_in_node.js
