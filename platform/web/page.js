@@ -102,6 +102,7 @@ function start(name, how = {}) {
   run = r;
   kept = null;
   downloads.hidden = true;
+  cancelExport('');
   tell('');
   output.textContent = '';
   figure.hidden = true;
@@ -526,23 +527,51 @@ element('png').addEventListener('click', () => {
   whole.toBlob((blob) => download(blob, name), 'image/png');
 });
 
-element('svg').addEventListener('click', (event) => {
-  const button = event.currentTarget;
+// The SVG, made while the page goes on, its progress and the program's warning told; it
+// can be cancelled, and is when another run starts.
+const [exportStatus, exportCancel] = ['export-status', 'export-cancel'].map(element);
+let exporting = null;  // the SVG being made: {job: {cancel()}}
+
+function exportEnded(text, isError) {
+  exporting = null;
+  element('svg').disabled = false;
+  exportCancel.hidden = true;
+  exportStatus.textContent = text;
+  exportStatus.className = isError ? 'error' : '';
+}
+
+element('svg').addEventListener('click', () => {
   const figureKept = kept;
-  button.disabled = true;
-  exportSvg({
+  const name = fileName(figureKept, 'svg');
+  element('svg').disabled = true;
+  exportCancel.hidden = false;
+  exportStatus.textContent = 'SVG готовится…';
+  exportStatus.className = '';
+  const mine = (exporting = {job: null});
+  mine.job = exportSvg({
     name: figureKept.name,
     input: new TextEncoder().encode(figureKept.words.map((word) => word + '\n').join('')),
     size: figureKept.size,
-    fileName: fileName(figureKept, 'svg'),
+    fileName: name,
   }, {
+    progress(text) { if (exporting === mine) exportStatus.textContent = text; },
+    warning(text) { if (exporting === mine) exportStatus.textContent = text; },
     done(blob) {
-      button.disabled = false;
-      download(blob, fileName(figureKept, 'svg'));
+      if (exporting !== mine) return;
+      exportEnded('', false);
+      download(blob, name);
     },
-    failed() { button.disabled = false; },
+    refused(text) { if (exporting === mine) exportEnded(`Ошибка: ${text}`, true); },
+    failed(text) { if (exporting === mine) exportEnded(`Ошибка: SVG не записан${text ? ': ' + text : ''}`, true); },
   });
 });
+
+function cancelExport(text) {
+  if (!exporting) return;
+  if (exporting.job) exporting.job.cancel();
+  exportEnded(text, false);
+}
+exportCancel.addEventListener('click', () => cancelExport('SVG отменён.'));
 
 // The SVG: the program run again on the figure's answers with no screen, its SVG writer's file.
 function exportSvg(figureAsked, ui) {
@@ -560,9 +589,10 @@ function exportSvg(figureAsked, ui) {
     },
     onExit(code) {
       if (code === 0) ui.done(new Blob([this.FS.readFile('/figure.svg')], {type: 'image/svg+xml'}));
-      else ui.failed();
+      else ui.failed(`статус ${code}`);
     },
   });
+  return {cancel() {}};  // done before the page hears the click
 }
 
 for (const button of programButtons)

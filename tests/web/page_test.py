@@ -221,7 +221,8 @@ def taken_keys():
 
 
 shortcuts = [(Keys.CONTROL, "a"), (None, Keys.F5), (Keys.CONTROL, "r"), (Keys.CONTROL, "f"), (Keys.CONTROL, "p"),
-             (Keys.CONTROL, "s"), (Keys.CONTROL, "="), (Keys.CONTROL, "-"), (Keys.CONTROL, "0"), (None, Keys.TAB)]
+             (Keys.CONTROL, "s"), (Keys.CONTROL, "="), (Keys.CONTROL, "-"), (Keys.CONTROL, "0"), (Keys.ALT, Keys.LEFT),
+             (None, Keys.TAB)]
 
 
 def keys_left_alone(what, drawing):
@@ -243,6 +244,9 @@ def keys_left_alone(what, drawing):
         else:
             chain.send_keys(key)
         chain.perform()
+        if state() != before[0]:
+            fail(f"{what}: the shortcut {taken_keys() or [key]} left the page {state()}")
+            return
     if taken_keys():
         fail(f"{what}: the page took {taken_keys()} from the browser")
     if (state(), browser.execute_script("return location.href")) != before:
@@ -528,8 +532,12 @@ try:
     time.sleep(0.3)
     fitted("a phone turned, 844x390")
     shown("phone-turned")
-    element("end").click()
-    wait(lambda: state() == "ended", 5, "the phone's figure ended by End")
+    # The phone's keyboard opened on the figure: a key typed there ends the program.
+    element("keyboard").click()
+    if browser.switch_to.active_element.get_attribute("id") != "keys":
+        fail("the keyboard button does not focus a field that opens a phone's keyboard")
+    browser.switch_to.active_element.send_keys("x")
+    wait(lambda: state() == "ended", 5, "the phone's figure ended by a key from its keyboard")
 finally:
     if browser:
         browser.quit()
