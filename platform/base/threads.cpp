@@ -4,8 +4,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -29,15 +32,6 @@ void* run_held(void* held) {
     const std::unique_ptr<own_thread::work_held> work(static_cast<own_thread::work_held*>(held));
     work->run();
     return nullptr;
-}
-
-// Waits until `value` is no longer `seen`: on this thread's CPU a while first, since a
-// thread put to sleep may be woken onto a CPU that another thread works on and wait there
-// for milliseconds, and the work comes within a fraction of a millisecond.
-void wait_while(const std::atomic<uint32_t>& value, uint32_t seen) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-    while (value.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) sched_yield();
-    value.wait(seen, std::memory_order_acquire);
 }
 
 }  // namespace
@@ -94,74 +88,145 @@ bool run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
     return thread.start([&] { work(); }, stack_bytes);
 }
 
-// A room of an ordered job: the numbers by which it is handed between threads, on a cache
-// line of their own. 32-bit, which a thread waits on in the system's own way.
-struct alignas(64) room {
-    std::atomic<uint32_t> made = UINT32_MAX;  // the item it holds, once made
-    std::atomic<uint32_t> free_for = 0;  // the item that may be made into it next
-};
-
+// The crew's hand-off: every state a thread waits for is changed under `lock`, and each
+// wait is a loop over its condition, so that a change made before a thread waits is seen
+// by its test and one made after it wakes it. A thread is woken only when the item it
+// waits for can go on: the crew's own thread for the item it must use next, a worker for
+// the room its item goes into.
 struct crew::state {
     int wanted = 1;  // threads, this one among them
     size_t stack_bytes = 0;
     // Worker i on workers[i]; the first starts the others and joins them.
     std::unique_ptr<own_thread[]> workers;
 
-    // The job, posted once by setting `posted`.
-    alignas(64) std::atomic<uint32_t> posted = 0;
+    std::mutex lock;
+    // The job, posted once.
+    std::condition_variable job_posted;
+    std::atomic<bool> posted = false;  // set under `lock`, after the job
     size_t count = 0;
     const item_function* make = nullptr;
-    std::unique_ptr<room[]> rooms;  // for an ordered job
-    uint32_t room_count = 0;
-    std::atomic<bool> cancelled = false;
-    alignas(64) std::atomic<size_t> next = 0;  // the next item not taken
+    alignas(64) std::atomic<size_t> next = 0;  // the next item not taken, taken without `lock`
+
+    // An ordered job: item i is made into rooms[i % room_count] once the item before it
+    // there is used, and used by this thread once made.
+    struct room {
+        size_t made = SIZE_MAX;  // the item it holds, once made
+        size_t free_for = 0;  // the item that may be made into it next
+    };
+    std::unique_ptr<room[]> rooms;
+    size_t room_count = 0;
+    bool cancelled = false;  // a use failed: nothing more is made
+    size_t awaited = SIZE_MAX;  // the item this thread sleeps for
+    std::condition_variable item_made;
+    // Worker w sleeps on its own wake until the room of waiters[w].item is free for it.
+    struct waiter {
+        size_t item = SIZE_MAX;
+        std::condition_variable wake;
+    };
+    std::unique_ptr<waiter[]> waiters;
 
     // None is started once the job has taken every item.
     void first_worker() {
         for (int i = 2; i < wanted; ++i) {
-            if (posted.load(std::memory_order_acquire) != 0 && next.load(std::memory_order_relaxed) >= count) break;
+            if (posted.load(std::memory_order_acquire) && next.load(std::memory_order_relaxed) >= count) break;
             if (!workers[i].start([this, i] { work(i); }, stack_bytes)) break;
         }
         work(1);
         for (int i = 2; i < wanted; ++i) workers[i].join();
     }
 
+    // On this thread's CPU a while first, since a thread put to sleep may be woken onto a
+    // CPU that another thread works on and wait there for milliseconds, and the job comes
+    // within a fraction of a millisecond.
     void work(int worker) {
-        wait_while(posted, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (!posted.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) sched_yield();
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            while (!posted) job_posted.wait(hold);
+        }
         take_items(worker);
     }
 
     // Takes items until none is left; `worker` is 0 on the crew's own thread.
     void take_items(int worker) {
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            if (!rooms)
+            if (!rooms) {
                 (*make)(i, worker);
-            else if (wait_for_room(uint32_t(i)))
-                make_into_room(uint32_t(i), worker);
+            } else {
+                if (!wait_for_room(i, worker)) return;
+                (*make)(i, worker);
+                made_into_room(i);
+            }
         }
     }
-    bool wait_for_room(uint32_t i) {
-        room& r = rooms[i % room_count];
-        for (uint32_t v; (v = r.free_for.load(std::memory_order_acquire)) != i;) {
-            if (cancelled.load(std::memory_order_acquire)) return false;
-            r.free_for.wait(v, std::memory_order_acquire);
-        }
-        return !cancelled.load(std::memory_order_acquire);
+    bool wait_for_room(size_t i, int worker) {
+        const room& r = rooms[i % room_count];
+        std::unique_lock<std::mutex> hold(lock);
+        waiters[worker].item = i;
+        while (r.free_for != i && !cancelled) waiters[worker].wake.wait(hold);
+        waiters[worker].item = SIZE_MAX;
+        return !cancelled;
     }
-    void make_into_room(uint32_t i, int worker) {
-        (*make)(i, worker);
-        room& r = rooms[i % room_count];
-        r.made.store(i, std::memory_order_release);
-        r.made.notify_one();
+    void made_into_room(size_t i) {
+        bool awaited_here;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            rooms[i % room_count].made = i;
+            awaited_here = awaited == i;
+        }
+        if (awaited_here) item_made.notify_one();
+    }
+
+    // On this thread: waits until item i is made, or makes it here where no worker took it.
+    void wait_for_item(size_t i) {
+        const room& r = rooms[i % room_count];
+        std::unique_lock<std::mutex> hold(lock);
+        while (r.made != i) {
+            if (size_t untaken = i; next.compare_exchange_strong(untaken, i + 1, std::memory_order_relaxed)) {
+                hold.unlock();
+                (*make)(i, 0);
+                hold.lock();
+                rooms[i % room_count].made = i;
+            } else {
+                awaited = i;
+                item_made.wait(hold);
+                awaited = SIZE_MAX;
+            }
+        }
+    }
+    // Frees the room of used item i for the item after it there, waking its worker.
+    void free_room(size_t i) {
+        const size_t following = i + room_count;
+        int woken = -1;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            rooms[i % room_count].free_for = following;
+            for (int w = 1; w < wanted && woken < 0; ++w)
+                if (waiters[w].item == following) woken = w;
+        }
+        if (woken > 0) waiters[woken].wake.notify_one();
+    }
+    // Nothing is made after a failed use: the items taken and waiting for a room end.
+    void cancel() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            next.store(count, std::memory_order_relaxed);
+            cancelled = true;
+        }
+        for (int w = 1; w < wanted; ++w) waiters[w].wake.notify_one();
     }
 
     // Posts the job, does `here` on this thread, then joins the workers.
     template <class Here>
     void post(size_t items, const item_function& item, const Here& here) {
-        count = items;
-        make = &item;
-        posted.store(1, std::memory_order_release);
-        posted.notify_all();
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            count = items;
+            make = &item;
+            posted.store(true, std::memory_order_release);
+        }
+        job_posted.notify_all();
         here();
         if (wanted > 1) workers[1].join();
     }
@@ -189,32 +254,17 @@ void crew::run(size_t count, const item_function& item) {
 bool crew::run_in_order(size_t count, size_t ahead, const item_function& make,
                         const std::function<bool(size_t item)>& use) {
     state& s = *state_;
-    s.room_count = uint32_t(std::max<size_t>(ahead, 1));
-    s.rooms = std::make_unique<room[]>(s.room_count);
-    for (uint32_t i = 0; i < s.room_count; ++i) s.rooms[i].free_for.store(i, std::memory_order_relaxed);
+    s.room_count = std::max<size_t>(ahead, 1);
+    s.rooms = std::make_unique<state::room[]>(s.room_count);
+    for (size_t i = 0; i < s.room_count; ++i) s.rooms[i].free_for = i;
+    s.waiters = std::make_unique<state::waiter[]>(size_t(s.wanted));
     bool used_all = true;
     s.post(count, make, [&] {
-        for (uint32_t i = 0; i < count; ++i) {
-            room& r = s.rooms[i % s.room_count];
-            for (uint32_t held; (held = r.made.load(std::memory_order_acquire)) != i;) {
-                // Made here where no worker has taken it yet.
-                if (size_t untaken = i; s.next.compare_exchange_strong(untaken, i + 1, std::memory_order_relaxed))
-                    s.make_into_room(i, 0);
-                else
-                    r.made.wait(held, std::memory_order_acquire);
-            }
-            if (!(used_all = use(i))) break;
-            r.free_for.store(i + s.room_count, std::memory_order_release);
-            r.free_for.notify_all();
+        for (size_t i = 0; i < count && used_all; ++i) {
+            s.wait_for_item(i);
+            if ((used_all = use(i))) s.free_room(i);
         }
-        if (used_all) return;
-        // Nothing is made after a failed use: the items taken and waiting for a room end.
-        s.next.store(count, std::memory_order_relaxed);
-        s.cancelled.store(true, std::memory_order_release);
-        for (uint32_t k = 0; k < s.room_count; ++k) {
-            s.rooms[k].free_for.store(UINT32_MAX, std::memory_order_release);
-            s.rooms[k].free_for.notify_all();
-        }
+        if (!used_all) s.cancel();
     });
     return used_all;
 }
