@@ -7,6 +7,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/run_program.h"
@@ -79,6 +80,54 @@ std::vector<drawn_case> drawn_cases() {
 INSTANTIATE_TEST_SUITE_P(figures, drawing_threads, testing::ValuesIn(drawn_cases()), [](const auto& info) {
     return std::string(info.param.format) + "_" + split_figures[info.param.figure].program + "_" +
            std::to_string(info.param.figure);
+});
+
+// Polygons of thousands of edges and one point, 262,144 lines each: every edge a piece
+// of a few lines, which once made the threads wait on each other at every piece and at
+// times for ever. Run again and again on a few threads and on the default count, each run
+// under a time limit that a hung run fails, with the figure of one thread.
+struct polygon_case {
+    const char* format;
+    int edges, depth;
+};
+
+void PrintTo(const polygon_case& c, std::ostream* out) { *out << c.format << ' ' << c.edges << '-' << c.depth; }
+
+class drawing_threads_polygons : public testing::TestWithParam<polygon_case> {};
+
+TEST_P(drawing_threads_polygons, draw_on_any_thread_count_without_ever_hanging) {
+#ifdef SELFSIM_SANITIZED
+    constexpr int runs = 3, time_limit_ms = 60000;
+#else
+    constexpr int runs = 10, time_limit_ms = 10000;
+#endif
+    const polygon_case& c = GetParam();
+    const std::string answers = std::to_string(c.edges) + " " + std::to_string(c.depth) + " 1 -0.3159637451171875 -0.25 1.0";
+    const std::string folder = scratch_folder(), file = folder + "/polygon." + c.format;
+    const auto drawn = [&](const std::string& threads) {
+        const program_run run = run_program(
+            "gencurve", answers,
+            run_options{.env = {"SELFSIM_OUTPUT=" + file, "SELFSIM_DRIVER=none", threads}, .time_limit_ms = time_limit_ms});
+        EXPECT_EQ(run.status, 0) << threads << ": " << run.err;
+        return read_file(file);
+    };
+    const std::string one = drawn("SELFSIM_THREADS=1");
+    ASSERT_FALSE(one.empty());
+    for (int run = 0; run < runs; ++run)
+        for (const char* threads : {"SELFSIM_THREADS=2", "SELFSIM_THREADS=4", "SELFSIM_THREADS"})
+            ASSERT_TRUE(drawn(threads) == one) << (threads[15] ? threads : "SELFSIM_THREADS unset") << ", run " << run;
+}
+
+std::vector<polygon_case> polygon_cases() {
+    std::vector<polygon_case> cases;
+    for (const char* format : {"png", "svg"})
+        for (const auto& [edges, depth] : {std::pair{1024, 8}, {4096, 6}, {16384, 4}, {32767, 3}})
+            cases.push_back({format, edges, depth});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(gencurve, drawing_threads_polygons, testing::ValuesIn(polygon_cases()), [](const auto& info) {
+    return std::string(info.param.format) + "_" + std::to_string(info.param.edges) + "_edges";
 });
 
 // Up to 16 levels of nesting a megabyte of stack, and far less under a limit of 64 KiB.
