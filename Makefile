@@ -80,7 +80,7 @@ test:
 test-cross: build
 	$(MAKE) package ARCH=arm64
 	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
-	lintian --fail-on error $(CROSS)/selfsim_*_arm64.deb
+	tests/private_lintian.sh --fail-on error $(CROSS)/selfsim_*_arm64.deb
 
 # The programs built for the browser, with the arithmetic without the x87, as one page:
 # $(WEB)/index.html, to open from the file system or from make serve.

@@ -7,7 +7,8 @@
 #   make test      is the suite itself (CI runs it, and it runs this test): left out, and
 #   make web       which make test runs too, in its last step (make test-web);
 #   make run       waits for answers: they come from docs/examples, the figure goes to a file;
-#   apt install    needs root and changes the system: apt-get simulates it.
+#   apt install    needs root and changes the system: apt-get simulates it, its planner's
+#                  log (which even a simulation writes, as root) sent nowhere.
 set -euo pipefail
 src=$1 copy=$2
 rm -rf "$copy"
@@ -34,7 +35,7 @@ while IFS= read -r command; do
     case $command in
     "make test"* | "make web"*) continue ;;
     "make run"*) run=(env SELFSIM_DRIVER=none SELFSIM_OUTPUT=run.png bash -c "$command") input=docs/examples/gencurve.txt ;;
-    "apt install "*) run=(bash -c "apt-get install --simulate ${command#apt install }") input=/dev/null ;;
+    "apt install "*) run=(bash -c "apt-get install --simulate -o Dir::Log::Planner=/dev/null ${command#apt install }") input=/dev/null ;;
     *) run=(bash -c "$command") input=/dev/null ;;
     esac
     if ! (cd "$copy" && "${run[@]}" <"$input" >"$copy/log" 2>&1); then

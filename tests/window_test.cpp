@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -174,14 +175,48 @@ std::string same_picture(const rgb_image& written, const rgb_image& frame) {
     return difference(written, frame, 1, frame.width, frame.height);
 }
 
-// A folder named after the test and this process, so that runs of the tests side by side
-// (other builds, other clones) never share one; the fixture's stays only after a failure.
+// The files of this process's tests, all in one private folder, which is the programs'
+// HOME, XDG_CACHE_HOME and TMPDIR as well, so that what the graphics stack keeps of its
+// own (the GL driver's shader cache) stays in it too: a test's folder goes when the test
+// passes, the private folder when every test has passed; after a failure both stay and
+// the private folder is named.
+class private_folders : public testing::EmptyTestEventListener {
+public:
+    static fs::path root;
+
+    void OnTestProgramStart(const testing::UnitTest&) override {
+        std::string path = (fs::path(testing::TempDir()) / "window_test-XXXXXX").string();
+        if (!mkdtemp(path.data())) std::abort();
+        root = path;
+        for (const char* folder : {"home", "home/.cache", "tmp"}) fs::create_directory(root / folder);
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "home/.cache").c_str(), 1);
+        setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    }
+    void OnTestEnd(const testing::TestInfo& test) override {
+        if (!test.result()->Failed()) fs::remove_all(folder_of(test));
+    }
+    void OnTestProgramEnd(const testing::UnitTest& tests) override {
+        if (tests.Failed())
+            std::cerr << "The tests' files are kept in " << root.string() << "\n";
+        else
+            fs::remove_all(root);
+    }
+
+    static fs::path folder_of(const testing::TestInfo& test) {
+        std::string name = std::string(test.test_suite_name()) + "." + test.name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        return root / name;
+    }
+};
+fs::path private_folders::root;
+[[maybe_unused]] const bool listening =
+    (testing::UnitTest::GetInstance()->listeners().Append(new private_folders), true);
+
+// A fresh empty folder named after the test, with an empty folder "figure" in it.
 fs::path fresh_directory() {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(getpid());
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const fs::path dir = fs::path(testing::TempDir()) / "window_test" / name;
+    const fs::path dir = private_folders::folder_of(*testing::UnitTest::GetInstance()->current_test_info());
     fs::remove_all(dir);
     fs::create_directories(dir / "figure");
     return dir;
@@ -209,10 +244,6 @@ protected:
         ASSERT_EQ(x.failure(), "");
         dir = fresh_directory();
     }
-    void TearDown() override {
-        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
-    }
-
     fs::path figure(const char* name) const { return dir / "figure" / name; }
 
     // The PNG that the answers give with no screen: what the window must show.
