@@ -49,9 +49,13 @@ check:
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(QUICK)
 
-# Everything, as CI runs it.
+# Everything, as CI runs it; then what the tests must leave as they found it, compared
+# with what it was before the first.
+UNTOUCHED := $(BUILD)/untouched.txt
 test:
 	scripts/bootstrap test
+	mkdir -p $(BUILD)
+	tests/leaves_no_trace.sh record $(UNTOUCHED)
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -73,6 +77,7 @@ test:
 	ctest --test-dir $(PORTABLE) --output-on-failure -j $(JOBS) $(QUICK)
 	$(MAKE) test-cross
 	$(MAKE) test-web
+	tests/leaves_no_trace.sh compare $(UNTOUCHED)
 
 # The programs built for arm64, a CPU without the x87, run under user-mode emulation: the
 # README's figures, edge cases and 50 random figures as SVG, byte for byte as on x86-64;
@@ -80,7 +85,7 @@ test:
 test-cross: build
 	$(MAKE) package ARCH=arm64
 	tests/same_figures.sh . $(BUILD)/bin $(CROSS)/bin 50 qemu-aarch64
-	tests/private_lintian.sh --fail-on error $(CROSS)/selfsim_*_arm64.deb
+	tests/private_home.sh lintian --fail-on error $(CROSS)/selfsim_*_arm64.deb
 
 # The programs built for the browser, with the arithmetic without the x87, as one page:
 # $(WEB)/index.html, to open from the file system or from make serve.
@@ -103,7 +108,7 @@ serve: web
 test-web: build
 	$(MAKE) web WEB_OPTIONS=-DSELFSIM_WERROR=ON
 	tests/same_figures.sh . $(BUILD)/bin $(WEB)/bin 50 node tests/web/run_in_node.js
-	/usr/bin/python3 tests/web/page_test.py $(WEB)/index.html $(BUILD)/bin . $(WEB)
+	tests/private_home.sh /usr/bin/python3 tests/web/page_test.py $(WEB)/index.html $(BUILD)/bin . $(WEB)
 
 cross:
 	scripts/bootstrap cross

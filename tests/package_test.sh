@@ -90,7 +90,8 @@ terms=$(sed -n '/^License:/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' 
 # No tag, not even a pedantic or an informational one, but those the package overrides
 # and, in an unfortified build, the one that says so.
 status=0
-"$src/tests/private_lintian.sh" --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" || status=$?
+"$src/tests/private_home.sh" lintian --pedantic --display-info "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" ||
+    status=$?
 [ -z "$unfortified" ] || sed -i '/^I: selfsim: hardening-no-fortify-functions /d' "$scratch/lintian.log"
 if grep -q '^[A-Z]: ' "$scratch/lintian.log"; then
     fail "lintian: $(cat "$scratch/lintian.log")"
