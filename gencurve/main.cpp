@@ -103,6 +103,5 @@ int main(int argc, char** argv) {
         else
             draw_polygon_base(k, size, depth);
     });
-    close_graphics();
-    return 0;
+    close_graphics_and_end();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/base/undo_on_exit.h"
 #include "platform/console/console.h"
 
 FILE* answer_input = stdin;
@@ -34,7 +35,7 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 [[noreturn]] void end_of_input() {
     console_print(stderr, no_more_input.c_str());
-    std::exit(1);
+    end_program(1);
 }
 
 // Reads characters while `skipped` holds for them and returns the first other one, read
@@ -49,7 +50,7 @@ int skip(which skipped) {
             mid_line = typed_ahead = false;
         } else if (++in_line > longest_line) {
             console_print(stderr, endless_line.c_str());
-            std::exit(1);
+            end_program(1);
         }
     return c;
 }

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/base/codepage.h"
+#include "platform/base/undo_on_exit.h"
 #include "platform/console/console.h"
 #include "platform/graphics.h"
 #include "screen/extended_precision.h"
@@ -27,7 +27,7 @@ constexpr auto no_graphics_message = cp866("\nГрафика не инициал
 
 [[noreturn]] void give_up_graphics() {
     std::fprintf(stderr, "%s\n", graphics_failure_reason());
-    std::exit(1);
+    end_program(1);
 }
 
 // v * scale + 0.5 evaluated in extended precision and truncated toward zero, or -2^63
@@ -82,8 +82,9 @@ void set_pen(const pen_state& pen) {
     pen_world = {pen.world_x, pen.world_y};
 }
 
-void close_graphics() {
+void close_graphics_and_end() {
     getch();
     closegraph();
     if (graphresult() != graphics_ok) give_up_graphics();
+    end_program(0);
 }

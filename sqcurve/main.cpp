@@ -50,6 +50,5 @@ int main(int argc, char** argv) {
     open_graphics();
     const float half = fitted_half(power);
     draw_figure(depth, figure_lines, [&] { draw_square_figure(half, depth); });
-    close_graphics();
-    return 0;
+    close_graphics_and_end();
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -85,3 +87,49 @@ TEST(streams, non_blocking_ones_are_waited_for) {
 }
 
 }  // namespace
+
+// Streams left non-blocking are given back so however the program ends: after the
+// figure, and at the end of input.
+TEST(streams, non_blocking_ones_are_given_back_at_the_end) {
+    const struct {
+        const char* name;
+        std::string answers;
+        int status;
+    } cases[] = {
+        {"after_the_figure", example, 0},
+        {"at_the_end_of_input", "4\n4\n", 1},
+    };
+    const std::string path = program_path("gencurve");
+    const std::string output = "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg";
+    char* const environment[] = {const_cast<char*>(output.c_str()), nullptr};
+    for (const auto& c : cases) {
+        child_options options;
+        // The program run from a child whose standard input and output are non-blocking
+        // files; once it has ended, its status and their flags on standard error.
+        options.body = [&] {
+            for (const int fd : {0, 1}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execle(path.c_str(), path.c_str(), nullptr, environment);
+                _exit(127);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            dprintf(2, "ended %d flags: %o flags: %o\n", WEXITSTATUS(status), unsigned(fcntl(0, F_GETFL)),
+                    unsigned(fcntl(1, F_GETFL)));
+        };
+        child_process run(options);
+        run.give(c.answers);
+        run.end_input();
+        ASSERT_TRUE(run.wait(120000)) << c.name;
+        const size_t end = run.err.rfind("ended ");
+        int status = -1;
+        unsigned in_flags = 0, out_flags = 0;
+        ASSERT_NE(end, std::string::npos) << c.name << ": " << run.err;
+        ASSERT_EQ(std::sscanf(run.err.c_str() + end, "ended %d flags: %o flags: %o", &status, &in_flags, &out_flags), 3)
+            << c.name << ": " << run.err;
+        EXPECT_EQ(status, c.status) << c.name << ": " << run.err;
+        EXPECT_TRUE(in_flags & O_NONBLOCK) << c.name;
+        EXPECT_TRUE(out_flags & O_NONBLOCK) << c.name << ": " << run.err;
+    }
+}

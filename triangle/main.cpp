@@ -43,6 +43,5 @@ int main(int argc, char** argv) {
         world_lineto(x1, y1);
         draw_triangle_level(x1, y1, x2, y2, x3, y3, depth);
     });
-    close_graphics();
-    return 0;
+    close_graphics_and_end();
 }

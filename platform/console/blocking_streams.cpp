@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "platform/base/undo_on_exit.h"
 
 namespace {
@@ -17,8 +15,6 @@ void give_back(const void* = nullptr) {
     for (int i = 0; i < 2; ++i)
         if (flags_found[i] >= 0) fcntl(streams[i], F_SETFL, flags_found[i]);
 }
-
-void give_back_at_exit() { give_back(); }
 
 }  // namespace
 
@@ -35,5 +31,4 @@ void make_streams_blocking() {
     }
     if (!any) return;
     push_undo(give_back);
-    std::atexit(give_back_at_exit);
 }

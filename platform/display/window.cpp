@@ -500,8 +500,10 @@ private:
     own_thread watcher_;
 };
 
-// The libraries' own code at exit (the GL library's) would wait for the Xlib lock that
-// the stopped window's thread holds: the program ends with its status without it.
+// The one end of the program that is not end_program's (platform/base/undo_on_exit.h),
+// which the part cannot reach: should anything end the program by exit() once the window's
+// thread is stopped for good, the libraries' own code at exit (the GL library's) would wait
+// for the Xlib lock that the thread holds, so the program ends with its status without it.
 void end_without_the_libraries(int status, void*) {
     std::fflush(stdout);
     _exit(status);
