@@ -1,5 +1,5 @@
 // The progress and status lines fitted to the terminal's width: whole fields dropped, the
-// least needed first, never one cut inside a word or a number.
+// least needed first, never one cut.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,8 +29,9 @@ const width_case width_cases[] = {
      "фигура готова, любая клавиша завершает программу"},
     {40, "platform_tests: линий 12 345 678 (1%)", "линий 12 345 678 (4%), Esc остановит",
      "любая клавиша завершает программу"},
-    // Narrower than any field: the most needed one, cut after a whole word.
-    {12, "(1%)", "(4%)", "любая"},
+    // The most needed field alone where it fits, else nothing: never "любая" cut from its words.
+    {12, "(1%)", "(4%)", ""},
+    {34, "линий 12 345 678 (1%)", "(4%), Esc остановит", "любая клавиша завершает программу"},
 };
 
 std::string utf8(const std::string& text) { return cp866_to(text, "UTF-8"); }
@@ -54,10 +55,10 @@ TEST(status_lines, without_a_width_keep_every_field) {
     EXPECT_EQ(utf8(drawing_status({5, 0})), "platform_tests: линий 5, Esc остановит");
 }
 
-// With the figure's size unknown the lines drawn are the most needed field; cut short, the
-// number goes whole.
-TEST(status_lines, never_cut_a_number_inside_its_groups) {
-    EXPECT_EQ(utf8(progress_text({12345678, 0}, 3, -1, 15)), "линий");
+// With the figure's size unknown the lines drawn are the most needed field; where it does
+// not fit, it goes whole, its number with it.
+TEST(status_lines, the_last_field_goes_whole_where_it_does_not_fit) {
+    EXPECT_EQ(utf8(progress_text({12345678, 0}, 3, -1, 15)), "");
     EXPECT_EQ(utf8(progress_text({12345678, 0}, 3, -1, 16)), "линий 12 345 678");
 }
 

@@ -407,7 +407,7 @@ TEST(terminal_screen, a_long_drawing_without_a_screen_tells_its_progress_on_stan
     int shown = 0;
     double before = 0;
     for (size_t at = run.output.find(head); at != std::string::npos; at = run.output.find(head, at + 1), ++shown) {
-        const size_t end = run.output.find("\x1b[K", at);
+        const size_t end = run.output.find("\x1b[J", at);
         ASSERT_NE(end, std::string::npos);
         const std::string line = run.output.substr(at + head.size(), end - at - head.size());
         SCOPED_TRACE(line);
@@ -426,11 +426,39 @@ TEST(terminal_screen, a_long_drawing_without_a_screen_tells_its_progress_on_stan
         before = drawn;
     }
     EXPECT_GT(shown, 0) << run.output;
-    EXPECT_TRUE(run.output.ends_with("\r\x1b[K")) << "the progress line is not cleared";
+    EXPECT_TRUE(run.output.ends_with("\r\x1b[J")) << "the progress line is not cleared";
 
     const program_run piped = run_program("triangle", "18\n", settings);
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
+}
+
+// A terminal narrowed under a long progress line wraps what no longer fits onto the rows
+// below (tmux does, as most terminals do); the next line, fitted to the new width, takes
+// that away too.
+TEST(terminal_screen, a_progress_line_narrowed_leaves_no_fragment_of_itself) {
+    const std::string png = scratch_folder() + "/figure.png";
+    program_pane pane(program_pane::for_a_shell{}, 100, 30);
+    ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }));
+    // 581 130 735 lines on one thread: seconds of drawing.
+    pane.type_line("echo 18 | SELFSIM_DRIVER=none SELFSIM_THREADS=1 SELFSIM_OUTPUT=" + png + " " +
+                   program_path("triangle"));
+    // Whether a row shows the progress line with `field` and without `left_out`.
+    const auto shows_line = [&](const char* field, const char* left_out) {
+        for (const std::string& row : pane.screen())
+            if (row.starts_with("triangle: линий ") && row.find(field) != std::string::npos &&
+                row.find(left_out) == std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(pane.wait_until([&] { return shows_line(", осталось ", "\n"); })) << joined(pane.screen());
+    pane.tmux({"resize-window", "-t", "selfsim", "-x", "40", "-y", "30"});
+    // At 39 columns the line keeps the name, the lines drawn and their share alone.
+    ASSERT_TRUE(pane.wait_until([&] { return shows_line("%)", " из "); })) << joined(pane.screen());
+    const std::string screen = joined(pane.screen());
+    for (const char* fragment : {" из 581", "прошло", "осталось"})
+        EXPECT_EQ(screen.find(fragment), std::string::npos) << fragment << " stays:\n" << screen;
+    pane.press("C-c");
 }
 
 // While a long figure is drawn the terminal's last row tells how far it is; Esc stops the

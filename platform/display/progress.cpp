@@ -64,7 +64,8 @@ size_t error_columns() {
     return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-// The fields that fit in `columns`; the separator before the first one kept goes too.
+// The fields that fit in `columns`, none where even the most needed one alone does not;
+// the separator before the first one kept goes too.
 std::string fitted_line(const std::vector<line_field>& fields, size_t columns) {
     std::vector<bool> kept(fields.size(), true);
     const auto joined = [&] {
@@ -74,19 +75,14 @@ std::string fitted_line(const std::vector<line_field>& fields, size_t columns) {
         return line.substr(std::min(line.find_first_not_of(", "), line.size()));
     };
     std::string line = joined();
-    for (size_t left = fields.size(); columns > 0 && line.size() > columns && left > 1; --left) {
+    for (size_t left = fields.size(); columns > 0 && line.size() > columns && left > 0; --left) {
         size_t least = fields.size();
         for (size_t i = 0; i < fields.size(); ++i)
             if (kept[i] && (least == fields.size() || fields[i].need < fields[least].need)) least = i;
         kept[least] = false;
         line = joined();
     }
-    if (columns == 0 || line.size() <= columns) return line;
-    // After a whole word: at a space that is not inside a number's groups of digits.
-    const auto digit = [&](size_t i) { return line[i] >= '0' && line[i] <= '9'; };
-    for (size_t end = columns; end > 0; --end)
-        if (line[end] == ' ' && !(digit(end - 1) && digit(end + 1))) return line.substr(0, end);
-    return "";
+    return line;
 }
 
 volatile sig_atomic_t resized = 0;
@@ -164,16 +160,18 @@ void progress_line::update(const drawing_progress& p, int64_t bytes_written) {
     // One column short of the row's end: a line that wraps is not rewritten in place.
     const std::string text = progress_text(p, double(now - started_ms_) / 1000, bytes_written,
                                            columns_ == 0 ? 0 : std::max<size_t>(columns_ - 1, 1));
-    // Carriage return, the line, and the rest of the row erased.
+    // The line, then the rest of the screen erased, and the cursor back at the line's start:
+    // a terminal that rewraps the last line when narrowed keeps the cursor there, so that
+    // the erase also takes what of the old line was wrapped onto the rows below.
     std::string line = "\r";
     line += terminal_text(text.c_str());
-    line += "\x1b[K";
+    line += "\x1b[J\r";
     write_all(line);
     shown_ = true;
 }
 
 void progress_line::clear() {
     if (!shown_) return;
-    write_all("\r\x1b[K");
+    write_all("\r\x1b[J");
     shown_ = false;
 }

@@ -13,7 +13,7 @@ long now_ms();
 
 // The lines below are in code page 866, one column a byte, and fitted to `columns` (0: no
 // limit): where a line is longer, its fields are dropped whole, the least needed first,
-// and the last one left is cut after a whole word; nothing is cut inside a word or number.
+// down to none; no field is ever cut.
 
 // A drawing's state in words, for the window's title and the terminal's status line: the
 // program's name, the lines drawn and their share of the figure, and that Esc stops it.
