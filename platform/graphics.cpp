@@ -216,6 +216,7 @@ void clrscr() {
     end_program_when_memory_runs_out();
     make_streams_blocking();
     if (const refusal refused = start_refusal(); !refused.empty()) {
+        write_held_words();
         console_print(stdout, cp866("\nГрафика не инициализирована!\n").c_str());
         std::fprintf(stderr, "%s\n", refused.c_str());
         end_program(1);

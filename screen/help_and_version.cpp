@@ -30,6 +30,11 @@ constexpr auto manual = cp866(
     "по-русски: man -L ru %s, man -L ru 7 selfsim.\n");
 constexpr auto usage = cp866("Использование: %s [--help | --version]\n");
 constexpr auto other_arguments = cp866("Другие аргументы не учитываются.\n");
+// Of the arguments told on standard error, before and after them.
+constexpr auto one_ignored = cp866("%s: аргумент ");
+constexpr auto several_ignored = cp866("%s: аргументы ");
+constexpr auto is_ignored = cp866(" не учитывается; ответы читаются со стандартного ввода, см. %s --help\n");
+constexpr auto are_ignored = cp866(" не учитываются; ответы читаются со стандартного ввода, см. %s --help\n");
 constexpr auto licence = cp866(
     "Лицензия MIT: программу можно свободно изменять и распространять.\n"
     "Гарантий нет.\n");
@@ -52,6 +57,27 @@ void print_version(const program_texts& program) {
     console_print(stdout, version.c_str());
 }
 
+// The arguments in quotes, as typed, but for control characters, which a terminal would
+// take for commands: '?' each.
+std::string quoted(int argc, char** argv) {
+    std::string list;
+    for (int i = 1; i < argc; ++i) {
+        list += i > 1 ? " \"" : "\"";
+        for (const char* c = argv[i]; *c; ++c) list += static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c;
+        list += '"';
+    }
+    return list;
+}
+
+// Told once the screen is cleared, which would take the words away.
+void tell_ignored_arguments(int argc, char** argv, const program_texts& program) {
+    const bool one = argc == 2;
+    const char* before = one ? one_ignored.c_str() : several_ignored.c_str();
+    const char* after = one ? is_ignored.c_str() : are_ignored.c_str();
+    hold_words(terminal_text(with_name(before, program.name).c_str()) + quoted(argc, argv) +
+               terminal_text(with_name(after, program.name).c_str()));
+}
+
 }  // namespace
 
 void answer_help_or_version(int argc, char** argv, const program_texts& program) {
@@ -62,4 +88,5 @@ void answer_help_or_version(int argc, char** argv, const program_texts& program)
         help ? print_help(program) : print_version(program);
         end_program(0);
     }
+    if (argc > 1) tell_ignored_arguments(argc, argv, program);
 }

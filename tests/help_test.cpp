@@ -1,5 +1,5 @@
 // --help and --version, which every program answers before its settings and its
-// questions; any other argument is ignored.
+// questions; any other argument is ignored, and told so on standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -61,21 +61,62 @@ program_run drawn_with(const program_case& p, std::vector<std::string> args) {
     return run_program(p.name, p.answers, run_options{.env = env, .args = std::move(args)});
 }
 
-TEST(help_and_version, the_first_of_the_two_counts_and_other_arguments_are_ignored) {
+// What standard error tells of the arguments, between the program's name and its pointer to --help.
+std::string told(const program_case& p, const std::string& arguments) {
+    const bool one = arguments.find("\" \"") == std::string::npos;
+    return p.name + (one ? ": аргумент " : ": аргументы ") + arguments +
+           (one ? " не учитывается" : " не учитываются") + "; ответы читаются со стандартного ввода, см. " + p.name +
+           " --help\n";
+}
+
+TEST(help_and_version, the_first_of_the_two_counts_and_other_arguments_are_told_and_ignored) {
+    const struct {
+        std::vector<std::string> args;
+        const char* told;
+    } ignored[] = {
+        {{"7"}, "\"7\""},
+        {{"-h"}, "\"-h\""},
+        {{"--help=all"}, "\"--help=all\""},
+        {{"--depth", "7"}, "\"--depth\" \"7\""},
+        {{"-V", "file.txt"}, "\"-V\" \"file.txt\""},
+        {{"--", "--help"}, "\"--\" \"--help\""},
+        {{"", "--Version"}, "\"\" \"--Version\""},
+        // What a terminal would take for a command is not written as it is.
+        {{"\x1b[2J\x7f\n"}, "\"?[2J??\""},
+    };
     for (const program_case& p : programs) {
         EXPECT_EQ(run_with(p, {"--version", "--help"}).out.rfind(p.name + " (selfsim) ", 0), 0u) << p.name;
         EXPECT_EQ(run_with(p, {"-x", "--help", "--version"}).out.rfind("Использование: ", 0), 0u) << p.name;
 
         const program_run plain = drawn_with(p, {});
         ASSERT_EQ(plain.status, 0) << p.name << plain.err;
-        const std::vector<std::string> ignored[] = {
-            {"-h"}, {"--help=all"}, {"-V", "file.txt"}, {"--", "--help"}, {"", "--Version"}};
-        for (const std::vector<std::string>& args : ignored) {
-            const program_run run = drawn_with(p, args);
-            EXPECT_EQ(run.status, 0) << p.name << ' ' << args.back() << run.err;
-            EXPECT_EQ(run.out, plain.out) << p.name << ' ' << args.back();
+        for (const auto& c : ignored) {
+            const program_run run = drawn_with(p, c.args);
+            EXPECT_EQ(run.status, 0) << p.name << ' ' << c.told << run.err;
+            EXPECT_EQ(run.out, plain.out) << p.name << ' ' << c.told;
+            EXPECT_EQ(run.err, told(p, c.told)) << p.name;
         }
+        // Told too where the start is refused, before the reason.
+        const program_run refused = run_with(p, {"7"});
+        EXPECT_EQ(refused.status, 1) << p.name;
+        EXPECT_EQ(refused.err.rfind(told(p, "\"7\""), 0), 0u) << p.name << '\n' << refused.err;
     }
+}
+
+// On a terminal the screen is cleared before the first question: the words come after it,
+// or the clearing would take them away.
+TEST(help_and_version, other_arguments_are_told_after_the_screen_is_cleared) {
+    const program_case& p = programs[2];
+    child_options o;
+    o.argv = {program_path(p.name), "7"};
+    o.env = {"TERM=xterm", "SELFSIM_DRIVER=none", "LC_ALL=C", "SELFSIM_OUTPUT=" + scratch_folder() + "/figure.svg"};
+    o.streams = child_streams::terminal;
+    const child_ending run = run_child_process(o, p.answers, 120000);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const size_t cleared = run.out.find("\x1b[2J"), words = run.out.find(told(p, "\"7\"").substr(0, 20));
+    ASSERT_NE(cleared, std::string::npos) << run.out;
+    EXPECT_NE(words, std::string::npos) << run.out;
+    EXPECT_GT(words, cleared) << run.out;
 }
 
 TEST(help_and_version, standard_output_that_cannot_take_them_ends_with_status_1) {

@@ -16,6 +16,7 @@ namespace {
 // The last byte the dialogue wrote on standard output, '\n' before any.
 char last_written = '\n';
 bool answer_typed_ahead = false;
+std::string held_words;
 
 }  // namespace
 
@@ -29,10 +30,19 @@ bool terminal_has_braille() {
     return terminal_is_utf8() && !(term && std::strcmp(term, "linux") == 0);
 }
 
+void hold_words(const std::string& words) { held_words += words; }
+
+void write_held_words() {
+    std::fputs(held_words.c_str(), stderr);
+    held_words.clear();
+}
+
 void clear_text_screen() {
-    if (!isatty(STDOUT_FILENO) || !terminal_takes_escapes()) return;
-    std::fputs("\x1b[H\x1b[2J", stdout);
-    std::fflush(stdout);
+    if (isatty(STDOUT_FILENO) && terminal_takes_escapes()) {
+        std::fputs("\x1b[H\x1b[2J", stdout);
+        std::fflush(stdout);
+    }
+    write_held_words();
 }
 
 void console_print(FILE* stream, const char* text) {

@@ -12,8 +12,13 @@ bool terminal_takes_escapes();
 // Whether the terminal shows braille: it is written UTF-8, and is not the Linux text
 // console (TERM=linux), whose fonts have none.
 bool terminal_has_braille();
+// Words for the user on standard error, in the terminal's encoding, held while the text
+// screen may still be cleared, which would take them away: write_held_words() writes them,
+// once, and clear_text_screen() calls it after the clear.
+void hold_words(const std::string& words);
+void write_held_words();
 // Clears the terminal and homes the cursor when standard output is one that takes escape
-// sequences; else nothing.
+// sequences; then writes the words held.
 // The programs' clrscr() does this after the graphics' checks (platform/graphics.h).
 void clear_text_screen();
 // Writes the text to the stream and flushes it. When standard output cannot take it
