@@ -64,9 +64,8 @@ program_run drawn_with(const program_case& p, std::vector<std::string> args) {
 // What standard error tells of the arguments, between the program's name and its pointer to --help.
 std::string told(const program_case& p, const std::string& arguments) {
     const bool one = arguments.find("\" \"") == std::string::npos;
-    return p.name + (one ? ": аргумент " : ": аргументы ") + arguments +
-           (one ? " не учитывается" : " не учитываются") + "; ответы читаются со стандартного ввода, см. " + p.name +
-           " --help\n";
+    return p.name + (one ? ": аргумент " : ": аргументы ") + arguments + (one ? " не учитывается" : " не учитываются") +
+           "; ответы читаются со стандартного ввода, см. " + p.name + " --help\n";
 }
 
 TEST(help_and_version, the_first_of_the_two_counts_and_other_arguments_are_told_and_ignored) {

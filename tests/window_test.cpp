@@ -802,6 +802,12 @@ TEST(window_part, missing_fails_a_window_asked_for_and_detection_goes_on) {
                      koch_answers);
     EXPECT_TRUE(exited_with(detected.wait_for_exit(state_limit), 0)) << detected.err();
     EXPECT_TRUE(fs::exists(png));
+    // With no file asked for either, the start fails for the part, not for want of a display.
+    program bare({(dir / "bin" / "gencurve").string()}, {"DISPLAY=:7919"}, koch_answers);
+    EXPECT_TRUE(exited_with(bare.wait_for_exit(state_limit), 1));
+    EXPECT_EQ(bare.err().rfind("не удаётся загрузить часть программы для окна: ", 0), 0u) << bare.err();
+    EXPECT_TRUE(bare.err().ends_with("; стандартный вывод не терминал: задайте в SELFSIM_OUTPUT файл .png или .svg\n"))
+        << bare.err();
 }
 
 // Where the program's own file cannot be seen (/proc hidden), no part is looked for in the

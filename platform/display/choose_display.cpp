@@ -10,6 +10,13 @@
 #include "platform/base/codepage.h"
 #include "platform/console/console.h"
 
+namespace {
+
+// What to do where there is no screen.
+std::string file_advice() { return say(": задайте в SELFSIM_OUTPUT файл .png или .svg"); }
+
+}  // namespace
+
 refusal screen_refusal(const platform_settings& settings) {
     std::string reason;
     switch (settings.driver) {
@@ -20,9 +27,10 @@ refusal screen_refusal(const platform_settings& settings) {
         if (const refusal refused = terminal_refusal(); !refused.empty()) return "SELFSIM_DRIVER=terminal: " + refused;
         break;
     case driver_choice::detect:
-        if (settings.format == output_format::none && !terminal_refusal().empty() &&
-            !(window_may_open() && window_reachable(reason)))
-            return no_screen_reason(settings);
+        if (settings.format != output_format::none || terminal_refusal().empty()) break;
+        if (!window_may_open()) return no_screen_reason(settings);
+        // A display is named: why no window opens there (its part missing, say) is the news.
+        if (!window_reachable(reason)) return reason + "; " + terminal_refusal() + file_advice();
         break;
     case driver_choice::none:
         if (settings.format == output_format::none) return no_screen_reason(settings);
@@ -36,10 +44,9 @@ refusal no_screen_reason(const platform_settings& settings) {
         return say(
             "SELFSIM_DRIVER=none ничего не показывает, а SELFSIM_OUTPUT не задана: задайте в "
             "ней файл .png или .svg");
-    const std::string advice = say(": задайте в SELFSIM_OUTPUT файл .png или .svg");
     // A terminal that takes no escape sequences is named, with why it is no screen.
-    if (isatty(STDOUT_FILENO)) return terminal_refusal() + say(", а дисплея нет") + advice;
-    return say("нет ни дисплея, ни терминала, на которых рисовать") + advice;
+    if (isatty(STDOUT_FILENO)) return terminal_refusal() + say(", а дисплея нет") + file_advice();
+    return say("нет ни дисплея, ни терминала, на которых рисовать") + file_advice();
 }
 
 refusal open_display(const platform_settings& settings, const framebuffer& fb, std::unique_ptr<display>& shown) {
