@@ -198,15 +198,14 @@ void warn_of_svg_size() {
 }
 
 // Why graphics would not start, as far as can be known before the dialogue: the
-// variables, a trial temporary beside the output file, the screen. Empty when nothing is
-// known against it; the framebuffer's memory and the window opening are found only later.
+// variables, the output file's path (whose folder is held from here on, and a trial
+// temporary made in it), the screen. Empty when nothing is known against it; the
+// framebuffer's memory and the window opening are found only later.
 refusal start_refusal() {
     const platform_settings& s = settings();
     if (!s.error.empty()) return s.error;
-    if (s.format != output_format::none) {
-        output_file trial;
-        if (refusal refused = trial.open(s.output_path); !refused.empty()) return refused;
-    }
+    if (s.format != output_format::none)
+        if (refusal refused = graphics.file.hold(s.output_path); !refused.empty()) return refused;
     return screen_refusal(s);
 }
 

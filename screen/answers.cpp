@@ -38,13 +38,32 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
     end_program(1);
 }
 
+// A stream that cannot be read (a folder, one open only for writing, a closed one) is no
+// end of input: the reason is told.
+[[noreturn]] void cannot_read(int error) {
+    const std::string line = say("\nстандартный ввод: не удаётся прочитать ответы: ") + error_text(error) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::exit(1);
+}
+
+// The next character of the answers, or EOF at their end; a read that a signal cut short
+// is tried again.
+int next_char() {
+    for (;;) {
+        const int c = std::getc(answer_input);
+        if (c != EOF || !std::ferror(answer_input)) return c;
+        if (errno != EINTR) cannot_read(errno);
+        std::clearerr(answer_input);
+    }
+}
+
 // Reads characters while `skipped` holds for them and returns the first other one, read
 // too, or EOF; ends the program where a line goes on past longest_line.
 template <typename which>
 int skip(which skipped) {
     long in_line = 0;
     int c;
-    while ((c = std::getc(answer_input)) != EOF && skipped(c))
+    while ((c = next_char()) != EOF && skipped(c))
         if (c == '\n') {
             in_line = 0;
             mid_line = typed_ahead = false;
@@ -62,7 +81,7 @@ bool next_word(std::string& word) {
     if (c == EOF) return false;
     mid_line = true;
     word.clear();
-    for (; c != EOF && !is_space(c) && word.size() <= longest_word; c = std::getc(answer_input)) word += char(c);
+    for (; c != EOF && !is_space(c) && word.size() <= longest_word; c = next_char()) word += char(c);
     if (c != EOF) std::ungetc(c, answer_input);  // the line break stays, for refuse_answer
     return true;
 }

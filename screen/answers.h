@@ -8,7 +8,7 @@
 // stand on lines of their own. A word that is not wholly a number of the kind asked, or
 // is out of range, is refused: a message, the rest of its line dropped, the question
 // again. At the end of input the program ends with a message on standard error and
-// status 1.
+// status 1; so it does where the input cannot be read, the message telling why.
 
 // Where the answers come from and where the questions and complaints go: standard input
 // and output, unless a test sets other streams.

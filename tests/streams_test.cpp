@@ -1,7 +1,7 @@
 // The program's own streams closed or broken. Standard output that cannot take the
-// dialogue ends the program at once with status 1 and a line on standard error; standard
-// input that is closed or unreadable is the end of input (status 1); a closed standard
-// error changes nothing else.
+// dialogue ends the program at once with status 1 and a line on standard error; so does
+// standard input that cannot be read (closed, a folder, open only for writing), the line
+// telling why, which is no end of input; a closed standard error changes nothing else.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,8 +38,12 @@ TEST(streams, closed_or_broken_streams_end_clearly) {
          1, "стандартный вывод: не удаётся записать диалог: читающая сторона канала закрыта"},
         {"stdout_a_full_device", example, [] { reopen(1, "/dev/full", O_WRONLY); }, 1,
          "стандартный вывод: не удаётся записать диалог: на устройстве не осталось места"},
-        {"stdin_closed", "", [] { close(0); }, 1, "Ввод закончился"},
-        {"stdin_a_folder", "", [] { reopen(0, "/", O_RDONLY); }, 1, "Ввод закончился"},
+        {"stdin_closed", "", [] { close(0); }, 1,
+         "\nстандартный ввод: не удаётся прочитать ответы: поток закрыт или открыт не для этого действия\n"},
+        {"stdin_a_folder", "", [] { reopen(0, "/", O_RDONLY); }, 1,
+         "\nстандартный ввод: не удаётся прочитать ответы: это папка\n"},
+        {"stdin_open_only_for_writing", "", [] { reopen(0, "/dev/null", O_WRONLY); }, 1,
+         "\nстандартный ввод: не удаётся прочитать ответы: поток закрыт или открыт не для этого действия\n"},
         {"stderr_closed", example, [] { close(2); }, 0, ""},
         {"stderr_closed_at_the_end_of_input", "4 4", [] { close(2); }, 1, ""},
     };

@@ -2,6 +2,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/terminal_text.h"
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/raster/rasterizer.h"
@@ -209,6 +212,28 @@ TEST(png_writer, a_failing_stream_fails_the_image_with_its_reason) {
         ASSERT_NE(full, nullptr);
         EXPECT_EQ(write_png(fb, full, threads, "full.png"), cannot_write("full.png", ENOSPC)) << threads;
         std::fclose(full);
+    }
+}
+
+// Every error number is told in Russian, whatever the locale's catalogue has: those the
+// programs meet in words of their own, each different, and any other by its number.
+TEST(error_text, tells_every_error_number_in_russian) {
+    const int met[] = {ELOOP, EBUSY,  EAGAIN, EACCES, EPERM,  ENOSPC, EROFS,        EFBIG,  EIO,
+                       ENOENT, ENOTDIR, EISDIR, EEXIST, EXDEV, EDQUOT, ENAMETOOLONG, EMFILE, ENOMEM,
+                       EPIPE, EBADF, ENFILE, ETXTBSY, EINTR, ENOTEMPTY, ECONNREFUSED};
+    const std::string by_number = error_text(4095).substr(0, error_text(4095).rfind(' '));
+    std::vector<std::string> words;
+    for (const int error : met) {
+        words.push_back(error_text(error));
+        EXPECT_EQ(words.back().find(by_number), std::string::npos) << error << " has no words";
+    }
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end()) << "two errors told alike";
+    for (int error = 1; error < 4096; ++error) {
+        const std::string text = error_text(error);
+        EXPECT_FALSE(text.empty()) << error;
+        const auto latin = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), latin)) << error << ": " << text;
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 
 namespace {
 
@@ -22,6 +21,8 @@ std::string terminal_text(const char* text) { return cp866_to(text, terminal_cod
 
 std::string say(const message_text& message) { return terminal_text(message.bytes); }
 
+// Our own words for the failures the programs can meet, whatever the locale's catalogue
+// says; any other is told by its number.
 std::string error_text(int error) {
     switch (error) {
     case ENOENT:
@@ -40,20 +41,74 @@ std::string error_text(int error) {
         return say("на устройстве не осталось места");
     case EDQUOT:
         return say("исчерпана дисковая квота");
+    case EFBIG:
+        return say("файл больше, чем разрешено");
+    case EIO:
+        return say("ошибка ввода-вывода");
     case EPIPE:
         return say("читающая сторона канала закрыта");
     case EBADF:
-        return say("поток закрыт");
+        return say("поток закрыт или открыт не для этого действия");
     case EMFILE:
         return say("открыто слишком много файлов");
+    case ENFILE:
+        return say("в системе открыто слишком много файлов");
     case ENAMETOOLONG:
-        return say("слишком длинное имя файла");
+        return say("слишком длинное имя файла или путь к нему");
+    case ELOOP:
+        return say("символические ссылки замкнуты в круг или их слишком много подряд");
+    case EEXIST:
+        return say("файл уже есть");
+    case ENOTEMPTY:
+        return say("папка не пуста");
+    case EXDEV:
+        return say("файлы на разных файловых системах");
+    case EBUSY:
+        return say("устройство или файл заняты");
+    case ETXTBSY:
+        return say("файл занят: это запущенная программа");
+    case EAGAIN:
+        return say("ресурс временно недоступен");
     case ENOMEM:
         return say("не хватает памяти");
-    case EIO:
-        return say("ошибка ввода-вывода");
+    case EINTR:
+        return say("прервано сигналом");
+    case EINVAL:
+        return say("недопустимое значение");
+    case EOPNOTSUPP:
+        return say("действие не поддерживается");
+    case ENOSYS:
+        return say("вызов не поддерживается системой");
+    case EOVERFLOW:
+        return say("значение не помещается в свой тип");
+    case ERANGE:
+        return say("значение вне допустимых пределов");
+    case E2BIG:
+        return say("слишком длинный список или значение");
+    case ENODATA:
+        return say("нет данных");
+    case ENXIO:
+        return say("нет такого устройства или адреса");
+    case ENODEV:
+        return say("нет такого устройства");
+    case EMLINK:
+        return say("слишком много ссылок на файл");
+    case ESTALE:
+        return say("сетевой файл больше недоступен");
+    case ECONNREFUSED:
+        return say("в соединении отказано");
+    case ECONNRESET:
+        return say("соединение сброшено");
+    case ENOTCONN:
+        return say("нет соединения");
+    case ETIMEDOUT:
+        return say("время ожидания истекло");
+    case EHOSTUNREACH:
+        return say("узел недоступен");
+    case ENETUNREACH:
+        return say("сеть недоступна");
     default:
-        return std::strerror(error);
+        return say("системная ошибка номер ") + std::to_string(error);
     }
 }
 

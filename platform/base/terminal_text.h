@@ -23,8 +23,8 @@ struct message_text {
 // The message in the terminal's encoding: say("нет прав доступа").
 std::string say(const message_text& message);
 
-// What the errno value means, in Russian for the failures a user meets with files and
-// streams, else the system's own words; converted for the terminal.
+// What the errno value means, in Russian words of our own whatever the locale's catalogue
+// says (a value the programs cannot meet by its number); converted for the terminal.
 std::string error_text(int error);
 // True when the terminal is written UTF-8: its codeset is UTF-8, or the C locale's ASCII.
 bool terminal_is_utf8();

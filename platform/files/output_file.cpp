@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,18 +13,43 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/base/codepage.h"
+#include "platform/base/terminal_text.h"
 #include "platform/base/undo_on_exit.h"
-#include "platform/console/console.h"
 
 namespace {
 
-// The undo action's context is the temporary's name: unlink is async-signal-safe.
-void remove_temporary(const void* name) { unlink(static_cast<const char*>(name)); }
+constexpr int most_links = 40;  // followed in one path, as the kernel allows
+constexpr long proc_file_system = 0x9fa0;  // its magic number in statfs
+constexpr const char* access_acl = "system.posix_acl_access";
 
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+refusal refused_because(const std::string& path, const message_text& reason) {
+    return path + say(": не удаётся записать фигуру: ") + say(reason);
+}
+
+refusal path_changed(const std::string& path) {
+    return refused_because(path, "путь к файлу изменился за время работы программы");
+}
+
+// A descriptor above the standard streams', so that a closed one is never taken for the
+// program's own stream, nor is one of them ever taken for the file.
+int above_standard(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return moved;
+}
+
+int open_at(int folder, const char* name, int flags, mode_t mode = 0) {
+    return above_standard(openat(folder, name, flags | O_CLOEXEC | O_NOCTTY, mode));
+}
+
+// The undo action's context is the temporary's folder and name: unlinkat is
+// async-signal-safe.
+void remove_temporary(const void* context) {
+    const auto* temporary = static_cast<const output_file::temporary_name*>(context);
+    unlinkat(temporary->folder, temporary->name, 0);
 }
 
 // No signal's undo runs while the file is being named, so none sees it half-named.
@@ -35,78 +63,257 @@ struct signals_held {
     ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-// Where the open file `fd` lies, as the kernel knows it; "" where /proc cannot tell.
-std::string where_open(int fd) {
-    std::vector<char> text(PATH_MAX);
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), text.data(), text.size());
-    if (n <= 0 || size_t(n) == text.size() || text[0] != '/') return "";
-    return std::string(text.data(), size_t(n));
+// "a/b" is the name "b" in the folder "a"; "b" in "."; "/b" in "/"; "a/" names no file.
+void split(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file the path names, its symbolic links followed by the kernel, whose protections
-// (of links in sticky folders) so hold; a link to no file yet leads where the kernel
-// would make the file. Where /proc cannot tell where a link leads, it is refused.
-refusal resolve(const std::string& path, std::string& target) {
-    struct stat link;
-    const bool there = lstat(path.c_str(), &link) == 0;
-    if (!there && errno != ENOENT) return cannot_write(path, errno);
-    target = path;
-    if (!there || !S_ISLNK(link.st_mode)) return "";
-    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    bool made = false;
-    const signals_held held;
-    if (fd < 0 && errno == ENOENT) {
-        // The kernel makes the link's end, which is taken away again at once.
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        made = true;
-    }
-    if (fd < 0) return cannot_write(path, errno);
-    target = where_open(fd);
-    struct stat st;
-    if (made && !target.empty() && fstat(fd, &st) == 0 && st.st_size == 0) unlink(target.c_str());
-    close(fd);
-    if (target.empty()) return path + say(": не удаётся записать фигуру: не видно, куда ведёт ссылка (нет /proc)");
-    return "";
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool is_a_standard_stream(const struct stat& file) {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) return true;
+        if (fstat(fd, &st) == 0 && same_file(st, file)) return true;
     }
     return false;
 }
 
-// The permissions of the file replaced, without its set-user-id, set-group-id and sticky
-// bits, which the figure must not carry; else those of any new file.
-mode_t mode_for(const struct stat* replaced) {
-    if (replaced) return replaced->st_mode & 0777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// Why a file of this kind is not replaced by the figure; empty for a regular file.
+refusal refusal_of_kind(const std::string& path, const struct stat& st) {
+    // The dialogue's own streams are never replaced: not the answers read, nor what is
+    // written of the dialogue, whatever name or link leads to them (/dev/stdout, say).
+    if (is_a_standard_stream(st)) return refused_because(path, "это файл стандартного ввода или вывода программы");
+    if (S_ISDIR(st.st_mode)) return cannot_write(path, EISDIR);
+    // A device, a pipe or a socket is never replaced by a file.
+    if (!S_ISREG(st.st_mode)) return refused_because(path, "не обычный файл");
+    return "";
 }
 
-// Gives the unnamed file `fd` the name `target`, replacing what is there: a new name is
-// linked directly; over an existing file, a short name of its own in the folder is linked
-// and renamed over it, so that a target of any length the file system takes works.
-bool name_unnamed(int fd, const std::string& target) {
+// Whether the kernel protects links in sticky folders; where /proc cannot tell, they are
+// taken to be protected.
+bool links_protected() {
+    static const bool protected_ = [] {
+        char on = '1';
+        const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && read(fd, &on, 1) != 1) on = '1';
+        if (fd >= 0) close(fd);
+        return on != '0';
+    }();
+    return protected_;
+}
+
+// Whether the kernel would follow the link `link` in `folder`: not another user's link in
+// a sticky folder that anyone may write in, unless the folder is that user's.
+bool may_follow(int folder, const struct stat& link) {
+    if (!links_protected() || link.st_uid == geteuid()) return true;
+    struct stat st;
+    if (fstat(folder, &st) != 0) return false;
+    return (st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || st.st_uid == link.st_uid;
+}
+
+// The file a link in /proc leads to is the kernel's to find, whatever its text says (a
+// deleted file's " (deleted)", a pipe's "pipe:[...]"): judged here, and `found` is it.
+refusal judge_through_proc(const std::string& path, int folder, const std::string& name, struct stat& found) {
+    const int fd = open_at(folder, name.c_str(), O_PATH);
+    if (fd < 0) return cannot_write(path, errno);
+    const int error = fstat(fd, &found) == 0 ? 0 : errno;
+    close(fd);
+    if (error != 0) return cannot_write(path, error);
+    if (refusal refused = refusal_of_kind(path, found); !refused.empty()) return refused;
+    if (found.st_nlink == 0) return refused_because(path, "ссылка ведёт на удалённый файл");
+    return "";
+}
+
+// The folder that the path leads to, opened O_PATH, and the name of the file in it: its
+// symbolic links followed as the kernel follows them. On a refusal `folder` is -1.
+refusal where_it_leads(const std::string& path, int& folder, std::string& name) {
+    std::string rest = path, folder_part;
+    int at = AT_FDCWD;  // the folder that a relative link's text starts from
+    bool through_proc = false;
+    struct stat kernels_file;  // where a link in /proc led
+    for (int links = 0;; ++links) {
+        split(rest, folder_part, name);
+        folder = open_at(at, folder_part.c_str(), O_PATH | O_DIRECTORY);
+        const int error = errno;
+        if (at != AT_FDCWD) close(at);
+        if (folder < 0) {
+            if (error == ENOENT && rest.rfind("/proc/", 0) == 0 && access("/proc/self", F_OK) != 0)
+                return refused_because(path, "не видно, куда ведёт ссылка (нет /proc)");
+            return cannot_write(path, error);
+        }
+        refusal refused;
+        struct stat st;
+        const bool there = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (name.empty() || name == "." || name == "..") {
+            refused = cannot_write(path, EISDIR);
+        } else if (!there && errno != ENOENT) {
+            refused = cannot_write(path, errno);
+        } else if (!there || !S_ISLNK(st.st_mode)) {
+            if (!through_proc || (there && same_file(st, kernels_file))) return "";
+            refused = refused_because(path, "не видно, где лежит файл, на который ведёт ссылка");
+        } else if (links == most_links) {
+            refused = cannot_write(path, ELOOP);
+        } else if (!may_follow(folder, st)) {
+            refused = cannot_write(path, EACCES);
+        } else {
+            struct statfs fs;
+            if (fstatfs(folder, &fs) == 0 && fs.f_type == proc_file_system) {
+                refused = judge_through_proc(path, folder, name, kernels_file);
+                through_proc = true;
+            }
+            std::vector<char> text(PATH_MAX + 1);
+            const ssize_t n = readlinkat(folder, name.c_str(), text.data(), text.size());
+            if (refused.empty() && n <= 0) refused = cannot_write(path, n < 0 ? errno : ENOENT);
+            if (refused.empty() && size_t(n) == text.size()) refused = cannot_write(path, ENAMETOOLONG);
+            if (refused.empty()) {
+                rest.assign(text.data(), size_t(n));
+                if (rest[0] == '/') {
+                    close(folder);
+                    at = AT_FDCWD;
+                } else {
+                    at = folder;
+                }
+                continue;
+            }
+        }
+        close(folder);
+        folder = -1;
+        return refused;
+    }
+}
+
+// An attribute's value, or false with errno set.
+bool attribute(int fd, const char* name, std::vector<char>& value) {
+    for (;;) {
+        const ssize_t size = fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(size_t(size));
+        const ssize_t n = fgetxattr(fd, name, value.data(), value.size());
+        if (n >= 0) {
+            value.resize(size_t(n));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // else it grew meanwhile
+    }
+}
+
+// The names of a file's extended attributes, each ending in NUL; none where the file
+// system has none. False with errno set.
+bool attribute_names(int fd, std::vector<char>& names) {
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            names.clear();
+            return errno == ENOTSUP || errno == ENOSYS;
+        }
+        names.resize(size_t(size));
+        const ssize_t n = flistxattr(fd, names.data(), names.size());
+        if (n >= 0) {
+            names.resize(size_t(n));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+}
+
+// `to` gets the extended attributes of `from`, its ACL among them, as GNU tools keep them,
+// where it has not the same already; an ACL that `to` took from its folder goes.
+refusal copy_attributes(const std::string& path, int from, int to) {
+    std::vector<char> names, value, had;
+    if (!attribute_names(from, names)) return cannot_write(path, errno);
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        if (!attribute(from, name, value)) {
+            if (errno == ENODATA) continue;  // removed meanwhile
+            return cannot_write(path, errno);
+        }
+        if (attribute(to, name, had) && had == value) continue;
+        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0) {
+            const int error = errno;
+            return refused_because(path, "новому файлу не передать расширенный атрибут ") + name + ": " +
+                   error_text(error);
+        }
+    }
+    return "";
+}
+
+// The file at `name` in `folder`, opened to read its attributes: for reading, else for
+// writing, which a file may allow alone; never truncated, never through a link.
+int open_replaced(int folder, const std::string& name) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK;
+    const int fd = open_at(folder, name.c_str(), O_RDONLY | flags);
+    return fd >= 0 || (errno != EACCES && errno != EPERM) ? fd : open_at(folder, name.c_str(), O_WRONLY | flags);
+}
+
+// The new file `fd` takes what the file replaced, `judged`, has: its owner and group, or
+// is refused; its permissions without the set-user-id, set-group-id and sticky bits, which
+// the figure must not carry; its ACL and extended attributes.
+refusal take_after(const std::string& path, int fd, int folder, const std::string& name, const struct stat& judged) {
+    struct stat mine;
+    if (fstat(fd, &mine) != 0) return cannot_write(path, errno);
+    if ((judged.st_uid != mine.st_uid || judged.st_gid != mine.st_gid) && fchown(fd, judged.st_uid, judged.st_gid) != 0)
+        return refused_because(path, "у файла другой владелец, а отдать ему новый файл нельзя");
+    const int old = open_replaced(folder, name);
+    if (old < 0) return errno == ELOOP || errno == ENOENT ? path_changed(path) : cannot_write(path, errno);
+    struct stat st;
+    refusal refused;
+    if (fstat(old, &st) != 0) {
+        refused = cannot_write(path, errno);
+    } else if (!same_file(st, judged)) {
+        refused = path_changed(path);
+    } else if (fremovexattr(fd, access_acl) != 0 && errno != ENODATA && errno != ENOTSUP && errno != ENOSYS) {
+        refused = cannot_write(path, errno);
+    } else if (fchmod(fd, st.st_mode & 0777) != 0) {
+        refused = cannot_write(path, errno);
+    } else {
+        refused = copy_attributes(path, old, fd);
+    }
+    close(old);
+    return refused;
+}
+
+// A name of its own in the folder, for a file while it is made or named, short enough
+// that a target's name of any length leaves room for it.
+void temporary_name_for(int attempt, char (&name)[64]) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::snprintf(name, sizeof name, ".selfsim-%ld-%lx", long(getpid()), (unsigned long)(now.tv_nsec) ^ attempt);
+}
+
+// Gives the unnamed file `fd` the name `name`: a new name is linked directly, never over
+// a file that appeared meanwhile (EEXIST); over a file, a name of its own is linked and
+// renamed over it.
+bool name_unnamed(int fd, int folder, const std::string& name, bool replacing) {
     const std::string from = "/proc/self/fd/" + std::to_string(fd);
-    const signals_held held;
-    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) return false;
+    if (!replacing) return linkat(AT_FDCWD, from.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     for (int attempt = 0;; ++attempt) {
-        const std::string link =
-            folder_of(target) + "/.selfsim-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        char link[64];
+        temporary_name_for(attempt, link);
+        if (linkat(AT_FDCWD, from.c_str(), folder, link, AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) continue;
             return false;
         }
-        if (std::rename(link.c_str(), target.c_str()) == 0) return true;
+        if (renameat(folder, link, folder, name.c_str()) == 0) return true;
         const int error = errno;
-        unlink(link.c_str());
+        unlinkat(folder, link, 0);
         errno = error;
         return false;
     }
+}
+
+// Gives the named temporary its name: a new name never over a file that appeared meanwhile
+// (EEXIST), where the file system has hard links.
+bool name_temporary(int folder, const char* temporary, const std::string& name, bool replacing) {
+    if (!replacing) {
+        if (linkat(folder, temporary, folder, name.c_str(), 0) == 0) {
+            unlinkat(folder, temporary, 0);
+            return true;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return false;
+    }
+    return renameat(folder, temporary, folder, name.c_str()) == 0;
 }
 
 }  // namespace
@@ -115,52 +322,114 @@ refusal cannot_write(const std::string& path, int error) {
     return path + say(": не удаётся записать фигуру: ") + error_text(error);
 }
 
-refusal output_file::open(const std::string& path) {
-    std::string target;
-    if (refusal refused = resolve(path, target); !refused.empty()) return refused;
+output_file::~output_file() { release(); }
+
+// What is at the name now: nothing, or a regular file to replace, its status in `st`.
+refusal output_file::judge_there(bool& there, struct stat& st) const {
+    there = fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there) return errno == ENOENT ? "" : cannot_write(path_, errno);
+    // A link that appeared at the name leads elsewhere than the path did.
+    if (S_ISLNK(st.st_mode)) return path_changed(path_);
+    return refusal_of_kind(path_, st);
+}
+
+refusal output_file::still_leads_here() const {
+    int folder;
+    std::string name;
+    if (!where_it_leads(path_, folder, name).empty()) return path_changed(path_);
+    struct stat now, held;
+    const bool same = fstat(folder, &now) == 0 && fstat(folder_, &held) == 0 && same_file(now, held) && name == name_;
+    close(folder);
+    return same ? "" : path_changed(path_);
+}
+
+// The new file in the folder held: unnamed where the file system and /proc allow, else
+// under a temporary name of its own, made and given its undo with the signals held, so
+// that none leaves it behind. A new file's permissions are those the umask or the
+// folder's default ACL give; a file replaced is taken after.
+refusal output_file::make(int& fd) {
+    bool there;
     struct stat st;
-    const bool replacing = stat(target.c_str(), &st) == 0;
-    if (replacing && S_ISDIR(st.st_mode)) return cannot_write(path, EISDIR);
-    // A device, a pipe or a socket is never replaced by a file.
-    if (replacing && !S_ISREG(st.st_mode)) return path + say(": не удаётся записать фигуру: не обычный файл");
-    // The dialogue's own streams are never replaced: not the answers read, nor what is
-    // written of the dialogue, whatever name or link leads to them (/dev/stdout, say).
-    if (replacing && is_a_standard_stream(st))
-        return path + say(": не удаётся записать фигуру: это файл стандартного ввода или вывода "
-                          "программы");
-    const mode_t mode = mode_for(replacing ? &st : nullptr);
+    if (refusal refused = judge_there(there, st); !refused.empty()) return refused;
+    // Private until it is taken after the file it replaces, so that no one opens it before.
+    const mode_t mode = there ? 0600 : 0666;
     // Linking an unnamed file needs /proc; a file system without unnamed files refuses O_TMPFILE.
-    int fd = access("/proc/self/fd", X_OK) == 0
-                 ? ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
-                 : (errno = EOPNOTSUPP, -1);
+    fd = access("/proc/self/fd", X_OK) == 0 ? open_at(folder_, ".", O_TMPFILE | O_WRONLY, mode)
+                                            : (errno = EOPNOTSUPP, -1);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A short name of its own, which a target's name of any length leaves room for;
-        // made and given its undo with the signals held, so that none leaves it behind.
-        const std::string pattern = folder_of(target) + "/.selfsim-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
         const signals_held held;
-        fd = mkstemp(name.data());
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            temporary_name_for(attempt, temporary_.name);
+            fd = open_at(folder_, temporary_.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+            if (fd < 0 && errno != EEXIST) break;
+        }
         if (fd >= 0) {
-            temporary_ = name.data();
-            push_undo(remove_temporary, temporary_.c_str());
+            temporary_.folder = folder_;
+            push_undo(remove_temporary, &temporary_);
+        } else {
+            temporary_.name[0] = '\0';
         }
     }
-    if (fd < 0) return cannot_write(path, errno);
-    path_ = path;
-    target_ = target;
-    // A file replaced keeps its owner and group, or is not replaced.
-    if (replacing && (st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (fd < 0) return cannot_write(path_, errno);
+    refusal refused = there ? take_after(path_, fd, folder_, name_, st) : "";
+    if (!refused.empty()) {
         close(fd);
-        discard();
-        return path + say(": не удаётся записать фигуру: у файла другой владелец, а отдать ему "
-                          "новый файл нельзя");
+        fd = -1;
+        drop_temporary();
     }
-    // The umask would take bits from a replaced file's permissions, and mkstemp makes the file private.
-    fchmod(fd, mode);
+    return refused;
+}
+
+// Judges what is at the name once more, takes after it, and names the file; a file that
+// appears at the name between the two is judged in turn.
+refusal output_file::name_file(int fd) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (refusal refused = still_leads_here(); !refused.empty()) return refused;
+        bool there;
+        struct stat st;
+        if (refusal refused = judge_there(there, st); !refused.empty()) return refused;
+        if (there) {
+            const refusal refused = take_after(path_, fd, folder_, name_, st);
+            struct stat now;
+            const bool still = fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, st);
+            if (!refused.empty() && still) return refused;
+            if (!refused.empty()) continue;  // the file changed meanwhile: judged again
+        }
+        const signals_held held;
+        const bool named = temporary_.name[0] ? name_temporary(folder_, temporary_.name, name_, there)
+                                              : name_unnamed(fd, folder_, name_, there);
+        if (named) {
+            if (temporary_.name[0]) pop_undo(remove_temporary, &temporary_);
+            temporary_.name[0] = '\0';
+            return "";
+        }
+        if (errno != EEXIST) return cannot_write(path_, errno);
+    }
+    return path_changed(path_);
+}
+
+refusal output_file::hold(const std::string& path) {
+    release();
+    path_ = path;
+    if (refusal refused = where_it_leads(path, folder_, name_); !refused.empty()) return refused;
+    int fd;
+    const refusal refused = make(fd);
+    if (fd >= 0) close(fd);
+    drop_temporary();
+    if (!refused.empty()) release();
+    return refused;
+}
+
+refusal output_file::open(const std::string& path) {
+    discard();
+    if (folder_ < 0 || path != path_)
+        if (refusal refused = hold(path); !refused.empty()) return refused;
+    if (refusal refused = still_leads_here(); !refused.empty()) return refused;
+    int fd;
+    if (refusal refused = make(fd); !refused.empty()) return refused;
     stream_ = fdopen(fd, "wb");
     if (!stream_) {
-        const refusal refused = cannot_write(path, errno);
+        const refusal refused = cannot_write(path_, errno);
         close(fd);
         discard();
         return refused;
@@ -171,36 +440,38 @@ refusal output_file::open(const std::string& path) {
 refusal output_file::commit() {
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const int write_error = errno;
-    // The unnamed file lives while a descriptor does: one is kept to name it by.
-    const int kept = temporary_.empty() ? fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 0) : -1;
+    // The file is taken after what it replaces and named by a descriptor of its own, which
+    // also keeps an unnamed file alive.
+    const int kept = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int keep_error = errno;
     const bool closed = std::fclose(stream_) == 0;
     const int close_error = errno;
     stream_ = nullptr;
-    bool named = false;
-    if (written && closed)
-        named = temporary_.empty() ? kept >= 0 && name_unnamed(kept, target_)
-                                   : std::rename(temporary_.c_str(), target_.c_str()) == 0;
-    const int name_error = errno;
+    refusal refused = !written   ? cannot_write(path_, write_error)
+                      : !closed  ? cannot_write(path_, close_error)
+                      : kept < 0 ? cannot_write(path_, keep_error)
+                                 : name_file(kept);
     if (kept >= 0) close(kept);
-    if (!named) {
-        const refusal refused = cannot_write(path_, !written ? write_error : !closed ? close_error : name_error);
-        discard();
-        return refused;
-    }
-    if (!temporary_.empty()) pop_undo(remove_temporary, temporary_.c_str());
-    temporary_.clear();
-    path_.clear();
-    target_.clear();
-    return "";
+    discard();
+    return refused;
+}
+
+void output_file::drop_temporary() {
+    if (!temporary_.name[0]) return;
+    remove_temporary(&temporary_);
+    pop_undo(remove_temporary, &temporary_);
+    temporary_.name[0] = '\0';
 }
 
 void output_file::discard() {
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
-    path_.clear();
-    target_.clear();
-    if (temporary_.empty()) return;
-    remove_temporary(temporary_.c_str());
-    pop_undo(remove_temporary, temporary_.c_str());
-    temporary_.clear();
+    drop_temporary();
+}
+
+void output_file::release() {
+    discard();
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
+    name_.clear();
 }

@@ -1,6 +1,7 @@
 #include <emscripten/html5.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <ctime>
@@ -54,6 +55,28 @@ int getrlimit(int resource, struct rlimit* limit) {
     constexpr rlim_t stack_bytes = rlim_t(2) << 20;
     limit->rlim_cur = limit->rlim_max = resource == RLIMIT_STACK ? stack_bytes : RLIM_INFINITY;
     return 0;
+}
+
+// It declares the calls of extended attributes and has none of them: its file system keeps
+// no attributes, as one that does not support them tells.
+ssize_t flistxattr(int, char*, size_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+
+ssize_t fgetxattr(int, const char*, void*, size_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+
+int fsetxattr(int, const char*, const void*, size_t, int) {
+    errno = ENOTSUP;
+    return -1;
+}
+
+int fremovexattr(int, const char*) {
+    errno = ENOTSUP;
+    return -1;
 }
 }
 
