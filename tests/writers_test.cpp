@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/terminal_text.h"
+#include "platform/base/terminal_text.h"
 #include "platform/files/output_file.h"
 #include "platform/files/png_writer.h"
 #include "platform/raster/rasterizer.h"
