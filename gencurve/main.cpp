@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "gencurve/generator_curve.h"
-#include "platform/base/codepage.h"
-#include "platform/console/console.h"
+#include "platform/dialogue.h"
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
@@ -86,6 +85,7 @@ void draw_polygon_base(int16_t k, float size, int16_t depth) {
 
 int main(int argc, char** argv) {
     answer_help_or_version(argc, argv, texts);
+    check_graphics_start();
     clrscr();
     const int16_t k = ask_integer(base_question.c_str(), INT16_MIN, INT16_MAX);
     int16_t depth = ask_integer(depth_question.c_str(), 0, INT16_MAX);
@@ -103,5 +103,6 @@ int main(int argc, char** argv) {
         else
             draw_polygon_base(k, size, depth);
     });
+    write_figure();
     close_graphics_and_end();
 }

@@ -1,34 +1,35 @@
 #include "platform/graphics.h"
 
-#include "platform/threaded_drawing.h"
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "platform/base/codepage.h"
 #include "platform/base/out_of_memory.h"
-#include "platform/base/refusal.h"
-#include "platform/base/settings.h"
+#include "platform/base/terminal_text.h"
 #include "platform/base/threads.h"
 #include "platform/base/undo_on_exit.h"
 #include "platform/console/blocking_streams.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
-#include "platform/display/display.h"
-#include "platform/display/progress.h"
-#include "platform/files/output_file.h"
+#include "platform/dialogue.h"
 #include "platform/files/png_writer.h"
-#include "platform/files/svg_writer.h"
-#include "platform/raster/framebuffer.h"
+#include "platform/graphics_state.h"
 #include "platform/raster/rasterizer.h"
+
+graphics_state graphics;
+
+const platform_settings& settings() {
+    if (!graphics.settings_read) {
+        graphics.settings = read_settings();
+        graphics.settings_read = true;
+    }
+    return graphics.settings;
+}
 
 namespace {
 
@@ -41,33 +42,6 @@ constexpr unsigned most_lines_per_look = 4096;
 constexpr long block_ns = 1'000'000;
 constexpr int16_t builtin_driver = 1;
 
-// Where a line goes, chosen once by initgraph: a deep figure makes billions of line() calls.
-enum class line_route {
-    closed,  // graphics is not open: nothing
-    framebuffer,  // the framebuffer alone
-    shown,  // the framebuffer, which a display or the progress line shows
-    recorded,  // the framebuffer and the SVG, and the display or progress line if there is one
-};
-
-struct graphics_state {
-    platform_settings settings;
-    bool settings_read = false;
-    int16_t result = graphics_ok;
-    refusal reason;
-
-    std::unique_ptr<framebuffer> fb;
-    std::unique_ptr<display> shown_on;
-    output_file file;
-    std::optional<svg_writer> svg;
-    bool file_pending = false;  // asked for and not yet written
-    bool counted = false;  // a display or the progress line sees the lines drawn
-    line_route route = line_route::closed;
-    double lines_total = 0;  // of the figure, 0 when not known
-    std::atomic<int64_t> lines_drawn = 0;  // counted in blocks, by every drawing thread
-    std::optional<progress_line> progress_shown;  // on standard error, when there is no screen
-};
-
-graphics_state graphics;
 // Several threads may draw at once: each counts its own lines in its own blocks, and the
 // display is shown by one of them at a time.
 thread_local unsigned lines_per_look = 1, lines_until_look = 1;
@@ -77,14 +51,6 @@ std::mutex display_turn;
 void fail(int16_t code, refusal reason) {
     graphics.result = code;
     graphics.reason = std::move(reason);
-}
-
-const platform_settings& settings() {
-    if (!graphics.settings_read) {
-        graphics.settings = read_settings();
-        graphics.settings_read = true;
-    }
-    return graphics.settings;
 }
 
 void release() {
@@ -148,24 +114,6 @@ int png_threads() {
     return chosen > 0 ? std::min(chosen, usable_cpus()) : usable_cpus();
 }
 
-// Ends the progress line, then writes the figure once, whole or not at all; a failure is
-// recorded for graphresult().
-void write_figure() {
-    graphics.progress_shown.reset();
-    if (!graphics.file_pending) return;
-    graphics.file_pending = false;
-    refusal refused;
-    if (graphics.svg)
-        graphics.svg->finish();
-    else
-        refused = write_png(*graphics.fb, graphics.file.stream(), png_threads(), settings().output_path);
-    if (refused.empty()) refused = graphics.file.commit();
-    if (!refused.empty()) fail(graphics_io_error, refused);
-}
-
-// Where this thread's lines are recorded, when not on the file.
-thread_local svg_piece* recording = nullptr;
-
 // Out of line(), so that the common routes save no registers for it. With an SVG the
 // framebuffer is only what a display shows.
 [[gnu::noinline]] void record_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -211,7 +159,7 @@ refusal start_refusal() {
 
 }  // namespace
 
-void clrscr() {
+void check_graphics_start() {
     end_program_when_memory_runs_out();
     make_streams_blocking();
     if (const refusal refused = start_refusal(); !refused.empty()) {
@@ -220,8 +168,9 @@ void clrscr() {
         std::fprintf(stderr, "%s\n", refused.c_str());
         end_program(1);
     }
-    clear_text_screen();
 }
+
+void clrscr() { clear_text_screen(); }
 
 void detectgraph(int16_t* driver, int16_t* mode) {
     const platform_settings& s = settings();
@@ -295,34 +244,6 @@ void getaspectratio(int16_t* xasp, int16_t* yasp) {
     *yasp = 10000;
 }
 
-int drawing_threads() { return settings().threads; }
-
-void give_up_drawing(const std::string& reason) {
-    graphics.shown_on.reset();
-    std::fputs((reason + "\n").c_str(), stderr);
-    end_program(1);
-}
-
-bool lines_in_call_order() { return graphics.route == line_route::recorded; }
-
-// On cache lines of its own: the thread that draws into it writes to it with every line.
-struct alignas(64) line_record {
-    svg_piece lines;
-};
-
-line_record* new_line_record() { return new line_record; }
-
-void delete_line_record(line_record* record) { delete record; }
-
-void record_lines_in(line_record* record) {
-    if (record) record->lines.clear();
-    recording = record ? &record->lines : nullptr;
-}
-
-void end_record_part() { recording->end_part(); }
-
-void write_recorded(const line_record& record, size_t part) { graphics.svg->write(record.lines, part); }
-
 void moveto(int16_t, int16_t) {}
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -335,6 +256,19 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     } else if (route == line_route::recorded) {
         record_line(x1, y1, x2, y2);
     }
+}
+
+void write_figure() {
+    graphics.progress_shown.reset();
+    if (!graphics.file_pending) return;
+    graphics.file_pending = false;
+    refusal refused;
+    if (graphics.svg)
+        graphics.svg->finish();
+    else
+        refused = write_png(*graphics.fb, graphics.file.stream(), png_threads(), settings().output_path);
+    if (refused.empty()) refused = graphics.file.commit();
+    if (!refused.empty()) fail(graphics_io_error, refused);
 }
 
 int getch() {

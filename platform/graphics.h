@@ -14,12 +14,15 @@ constexpr int16_t graphics_not_detected = -2;
 constexpr int16_t graphics_no_memory = -5;
 constexpr int16_t graphics_io_error = -12;
 
-// Clears the text screen: every program's first call.
-// Beyond its name: it first judges what can be known of the graphics start (the settings,
-// the output file's folder by a trial temporary made and removed there, a screen where no
-// file is asked for), so that a start that must fail fails before the first question
-// (the failure message on standard output, the reason on standard error, status 1); and
-// it makes running out of memory end the program with a message.
+// Every program's first call, before its first question: judges what can be known of the
+// graphics start (the settings, the output file's folder by a trial temporary made and
+// removed there, a screen where no file is asked for), so that a start that must fail
+// fails before the dialogue (the failure message on standard output, the reason on
+// standard error, status 1); and makes running out of memory end the program with a
+// message, and the standard streams blocking for the run.
+void check_graphics_start();
+
+// Clears the text screen.
 void clrscr();
 
 // Finds a screen or an output file from the settings; driver -2 when there is neither.
@@ -47,14 +50,18 @@ void expect_lines(double lines);
 // takes both of its ends and leaves it as it is. So it is not kept. The user may stop the
 // drawing inside line() (Esc, the window closed): the program then ends, with status 1
 // and a word when a file was asked for, which is not written, else with status 0.
-// Several threads may draw at once (platform/threaded_drawing.h).
+// Several threads may draw at once (platform/dialogue.h).
 void moveto(int16_t x, int16_t y);
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
+// Once the figure is complete: ends the progress line and writes the output file, whole
+// or not at all, once; a failure is recorded for graphresult(). getch() and closegraph()
+// do it first where it has not been done.
+void write_figure();
+
 // Waits for one key without echo and returns its first code: from the display while
-// graphics is open, at once (0) when none is shown; otherwise from the console.
-// Beyond its name: while graphics is open the figure is complete, and the output file is
-// written first; a failure to write it is recorded for graphresult().
+// graphics is open, at once (0) when none is shown or the figure could not be written;
+// otherwise from the console.
 int getch();
 
 // Closes the screen, then writes the output file if getch() has not; a failure to write

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/base/codepage.h"
-#include "platform/base/undo_on_exit.h"
-#include "platform/console/console.h"
+#include "platform/dialogue.h"
 
 FILE* answer_input = stdin;
 FILE* answer_output = stdout;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/base/codepage.h"
+#include "platform/dialogue.h"
 #include "platform/graphics.h"
 #include "screen/answers.h"
 

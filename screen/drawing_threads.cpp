@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/codepage.h"
-#include "platform/base/threads.h"
-#include "platform/console/console.h"
-#include "platform/threaded_drawing.h"
+#include "platform/dialogue.h"
 #include "screen/world.h"
 
 int split_depth = no_split;

@@ -6,7 +6,7 @@
 #include <new>
 #include <type_traits>
 
-// A figure drawn on the threads the platform allows (platform/threaded_drawing.h), or where
+// A figure drawn on the threads the platform allows (platform/dialogue.h), or where
 // it leaves the count open on as many as the figure is worth, up to one a CPU, with the
 // pixels of one thread. The recursion is entered as usual; at the depth split_depth its
 // calls are kept instead of made, as pieces, and each piece is later made whole on one of

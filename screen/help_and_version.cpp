@@ -4,10 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/base/codepage.h"
-#include "platform/base/undo_on_exit.h"
-#include "platform/console/blocking_streams.h"
-#include "platform/console/console.h"
+#include "platform/dialogue.h"
 
 namespace {
 

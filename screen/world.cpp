@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/base/codepage.h"
-#include "platform/base/undo_on_exit.h"
-#include "platform/console/console.h"
+#include "platform/dialogue.h"
 #include "platform/graphics.h"
 #include "screen/extended_precision.h"
 

@@ -1,5 +1,5 @@
 // sqcurve: a closed square-bump curve on a square fitted to the window.
-#include "platform/base/codepage.h"
+#include "platform/dialogue.h"
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
@@ -36,6 +36,7 @@ int64_t figure_lines(int16_t depth) { return 4 * (2 * lines_power(3, depth) - 1)
 
 int main(int argc, char** argv) {
     answer_help_or_version(argc, argv, texts);
+    check_graphics_start();
     clrscr();
     const int16_t depth = ask_depth(depth_question.c_str(), 1, figure_lines);
     float power;
@@ -50,5 +51,6 @@ int main(int argc, char** argv) {
     open_graphics();
     const float half = fitted_half(power);
     draw_figure(depth, figure_lines, [&] { draw_square_figure(half, depth); });
+    write_figure();
     close_graphics_and_end();
 }

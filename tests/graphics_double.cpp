@@ -4,9 +4,8 @@
 #include <cstdlib>
 
 #include "platform/base/settings.h"
-#include "platform/console/console.h"
+#include "platform/dialogue.h"
 #include "platform/graphics.h"
-#include "platform/threaded_drawing.h"
 
 std::vector<graphics_call> graphics_calls;
 
@@ -30,6 +29,7 @@ std::vector<graphics_call> lines_drawn() {
     return lines;
 }
 
+void check_graphics_start() {}
 void detectgraph(int16_t* driver, int16_t* mode) { *driver = 1, *mode = 0; }
 void initgraph(int16_t*, int16_t*, const char*) {
 #if defined(GRAPHICS_DOUBLE_FLOOR) || defined(GRAPHICS_DOUBLE_RECORDER)
@@ -42,6 +42,7 @@ void expect_lines(double) {}
 int16_t getmaxx() { return int16_t(mode_width - 1); }
 int16_t getmaxy() { return int16_t(mode_height - 1); }
 void getaspectratio(int16_t* xasp, int16_t* yasp) { *xasp = mode_xasp, *yasp = mode_yasp; }
+void write_figure() {}
 int getch() { return 0; }
 int drawing_threads() { return 1; }
 void give_up_drawing(const std::string& reason) {

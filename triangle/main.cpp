@@ -1,5 +1,5 @@
 // triangle: the Sierpinski triangle on the window's lower-left half.
-#include "platform/base/codepage.h"
+#include "platform/dialogue.h"
 #include "platform/graphics.h"
 #include "screen/answers.h"
 #include "screen/depth_bound.h"
@@ -31,6 +31,7 @@ int64_t figure_lines(int16_t depth) { return 3 + 3 * (lines_power(3, depth) - 1)
 
 int main(int argc, char** argv) {
     answer_help_or_version(argc, argv, texts);
+    check_graphics_start();
     clrscr();
     const int16_t depth = ask_depth(depth_question.c_str(), INT16_MIN, figure_lines);
 
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
         world_lineto(x1, y1);
         draw_triangle_level(x1, y1, x2, y2, x3, y3, depth);
     });
+    write_figure();
     close_graphics_and_end();
 }

@@ -19,7 +19,7 @@ void hold_words(const std::string& words);
 void write_held_words();
 // Clears the terminal and homes the cursor when standard output is one that takes escape
 // sequences; then writes the words held.
-// The programs' clrscr() does this after the graphics' checks (platform/graphics.h).
+// The programs' clrscr() (platform/graphics.h).
 void clear_text_screen();
 // Writes the text to the stream and flushes it. When standard output cannot take it
 // (closed, a broken pipe, a full device) the program ends with a message and status 1.

@@ -2,9 +2,19 @@
 #include <cstddef>
 #include <string>
 
-// What drawing a figure on several threads needs of the graphics, beside the calls of
-// platform/graphics.h: how many threads may draw, and, where the lines keep their call
-// order (an SVG), records of the lines that threads draw at once, written in call order.
+// What the dialogue and the drawing threads take from the platform beside the graphics
+// calls of platform/graphics.h: the texts and the console that writes them, the one way
+// to end, the threads; and what drawing a figure on several threads needs of the graphics
+// (platform/threaded_drawing.cpp).
+#include "platform/base/codepage.h"  // cp866: a text of code page 866, written in UTF-8
+#include "platform/base/terminal_text.h"  // say: a message in the terminal's encoding
+#include "platform/base/threads.h"  // the threads facility: crew, run_with_stack, usable_cpus
+#include "platform/base/undo_on_exit.h"  // end_program, the one way to end
+#include "platform/console/blocking_streams.h"  // make_streams_blocking
+#include "platform/console/console.h"  // console_print, the dialogue's last line
+
+// The drawing threads. How many may call line() at once, and, where the lines keep their
+// call order (an SVG), records of the lines that threads draw at once, written in call order.
 
 // How many threads may call line() at once while the figure is drawn: SELFSIM_THREADS;
 // 0 where it is not set, and the caller chooses.
