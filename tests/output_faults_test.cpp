@@ -173,21 +173,32 @@ TEST(output_file, what_is_not_a_regular_file_is_refused_and_stays_as_it_was) {
 // The dialogue's own files are never replaced by the figure, whatever name leads to them:
 // the answers read, and standard output through the link /dev/stdout; the answers through
 // /dev/stdin, on the harness's pipe or from a file already deleted, whose name in /proc
-// ends in " (deleted)". The output path is a link, as its name must end in .png.
+// ends in " (deleted)"; and where /proc is hidden, /dev/stdin is told to lead where /proc
+// alone could tell. The output path is a link, as its name must end in .png.
 TEST(output_file, the_files_of_the_standard_streams_are_not_replaced) {
     const struct {
         const char* name;
         int stream;  // opened on the answers' file; -1: the answers come on a pipe
         const char* link;  // where the output path leads; nullptr: to the file itself
         bool deleted;  // the file is gone once the stream is open
+        bool proc_hidden;
+        const char* reason;
     } cases[] = {
-        {"the_answers", STDIN_FILENO, nullptr, false},
-        {"standard_output_through_its_link", STDOUT_FILENO, "/dev/stdout", false},
-        {"the_answers_on_a_pipe_through_dev_stdin", -1, "/dev/stdin", false},
-        {"the_answers_from_a_deleted_file_through_dev_stdin", STDIN_FILENO, "/dev/stdin", true},
+        {"the_answers", STDIN_FILENO, nullptr, false, false, "это файл стандартного ввода или вывода программы"},
+        {"standard_output_through_its_link", STDOUT_FILENO, "/dev/stdout", false, false,
+         "это файл стандартного ввода или вывода программы"},
+        {"the_answers_on_a_pipe_through_dev_stdin", -1, "/dev/stdin", false, false,
+         "это файл стандартного ввода или вывода программы"},
+        {"the_answers_from_a_deleted_file_through_dev_stdin", STDIN_FILENO, "/dev/stdin", true, false,
+         "это файл стандартного ввода или вывода программы"},
+        {"the_answers_through_dev_stdin_without_proc", STDIN_FILENO, "/dev/stdin", false, true,
+         "не видно, куда ведёт ссылка (нет /proc)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.proc_hidden &&
+            std::find(std::begin(proc_hidings), std::end(proc_hidings), true) == std::end(proc_hidings))
+            continue;
         const std::string folder = scratch_folder(), file = folder + "/answers.txt";
         const std::string output = folder + "/figure.png";
         {
@@ -197,16 +208,21 @@ TEST(output_file, the_files_of_the_standard_streams_are_not_replaced) {
         }
         ASSERT_EQ(symlink(c.link ? c.link : file.c_str(), output.c_str()), 0);
         const int stream = c.stream;
-        const bool deleted = c.deleted;
+        const bool deleted = c.deleted, proc_hidden = c.proc_hidden;
         const program_run run = run_program(
             "gencurve", answers, run_options{{"SELFSIM_OUTPUT=" + output}, [&] {
+                                                 if (proc_hidden) hide_proc();
                                                  if (stream < 0) return;
                                                  const int fd = ::open(file.c_str(), stream == 0 ? O_RDONLY : O_WRONLY);
                                                  if (fd < 0 || dup2(fd, stream) < 0) _exit(126);
                                                  if (deleted && unlink(file.c_str()) != 0) _exit(126);
                                              }});
+        if (c.proc_hidden && run.status == 77) {
+            std::cout << "[  SKIPPED ] " << c.name << ": no mount namespace of its own here\n";
+            continue;
+        }
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, output + ": не удаётся записать фигуру: это файл стандартного ввода или вывода программы\n");
+        EXPECT_EQ(run.err, output + ": не удаётся записать фигуру: " + c.reason + "\n");
         const std::vector<std::string> left =
             c.deleted ? std::vector<std::string>{"figure.png"} : std::vector<std::string>{"answers.txt", "figure.png"};
         EXPECT_EQ(files_in(folder), left);
