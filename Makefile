@@ -1,5 +1,6 @@
 # The README's commands. Everything else is CMake's.
 BUILD := build
+CHECKED := build-check
 BENCH_BUILD := build-bench
 SANITIZED := build-asan
 PORTABLE := build-portable
@@ -40,14 +41,17 @@ images: build
 	        $(BUILD)/bin/$${name%%-*} < $$answers > /dev/null || exit 1; \
 	done
 
-# The quick loop after a change: the default build, its unit tests and its figures (the
-# programs' own tests and the README's pictures).
+# The quick loop after a change: the default build's unit tests and its figures (the
+# programs' own tests and the README's pictures), in a folder of its own so that $(BUILD)
+# stays the programs alone, with only the packages these need.
 QUICK := -L '^(unit|figures)$$'
+QUICK_TARGETS := gencurve sqcurve triangle screen_tests platform_tests \
+    gencurve_program_tests sqcurve_program_tests triangle_program_tests readme_images_test
 check:
-	scripts/bootstrap test
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(QUICK)
+	scripts/bootstrap check
+	cmake -S . -B $(CHECKED) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON
+	cmake --build $(CHECKED) -j $(JOBS) --target $(QUICK_TARGETS)
+	ctest --test-dir $(CHECKED) --output-on-failure -j $(JOBS) $(QUICK)
 
 # Everything, as CI runs it; then what the tests must leave as they found it, compared
 # with what it was before the first.
@@ -72,8 +76,7 @@ test:
 	# figures compared with the first build's; the screens and signals are the first build's.
 	cmake -S . -B $(PORTABLE) -DBUILD_TESTING=ON -DSELFSIM_WERROR=ON -DSELFSIM_NO_X87=ON \
 	    -DSELFSIM_REFERENCE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
-	cmake --build $(PORTABLE) -j $(JOBS) --target gencurve sqcurve triangle screen_tests platform_tests \
-	    gencurve_program_tests sqcurve_program_tests triangle_program_tests readme_images_test
+	cmake --build $(PORTABLE) -j $(JOBS) --target $(QUICK_TARGETS)
 	ctest --test-dir $(PORTABLE) --output-on-failure -j $(JOBS) $(QUICK)
 	$(MAKE) test-cross
 	$(MAKE) test-web
@@ -124,4 +127,4 @@ bench:
 	$(BENCH_BUILD)/bench/selfsim_bench docs/performance.md
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(THREAD_SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS) $(WEB)
+	rm -rf $(BUILD) $(CHECKED) $(SANITIZED) $(THREAD_SANITIZED) $(PORTABLE) $(BENCH_BUILD) $(CROSS) $(WEB)

@@ -4,7 +4,8 @@
 # every picture the README shows is there.
 #   readme_test.sh SOURCE_DIR SCRATCH_DIR
 # Some commands are not run as written:
-#   make test      is the suite itself (CI runs it, and it runs this test): left out, and
+#   make test      is the suite itself (CI runs it, and it runs this test): left out,
+#   make check     and so is its quick part, and
 #   make web       which make test runs too, in its last step (make test-web);
 #   make run       waits for answers: they come from docs/examples, the figure goes to a file;
 #   apt install    needs root and changes the system: apt-get simulates it, its planner's
@@ -33,7 +34,7 @@ commands=$(sed -n '/^```sh$/,/^```$/{/^```/d;p}' "$src/README.md")
 while IFS= read -r command; do
     [ -n "$command" ] || continue
     case $command in
-    "make test"* | "make web"*) continue ;;
+    "make test"* | "make check"* | "make web"*) continue ;;
     "make run"*) run=(env SELFSIM_DRIVER=none SELFSIM_OUTPUT=run.png bash -c "$command") input=docs/examples/gencurve.txt ;;
     "apt install "*) run=(bash -c "apt-get install --simulate -o Dir::Log::Planner=/dev/null ${command#apt install }") input=/dev/null ;;
     *) run=(bash -c "$command") input=/dev/null ;;
