@@ -466,7 +466,7 @@ function openAddress() {
   shownAddress = location.hash;
   const link = readAddress(location.hash);
   if (!link || link.error) {
-    start(link ? (run ? run.name : 'gencurve') : 'gencurve');
+    start(link && run ? run.name : 'gencurve');
     if (link) tell(`ссылка не открыта: ${link.error}`, true);
   } else {
     if (link.size) setSize(link.size);

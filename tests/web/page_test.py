@@ -127,8 +127,8 @@ browser = None
 axe = (source / "tests" / "web" / "node_modules" / "axe-core" / "axe.min.js").read_text()
 readme = {program: (source / "docs" / "examples" / f"{program}.txt").read_text().splitlines()
           for program in ("gencurve", "sqcurve", "triangle")}
-# gencurve at depth 13, 268,435,456 lines, some seconds long.
-long_figure = ["4", "13", "3", "0.45 0", "0.5 0.45", "0.55 0", "1.0"]
+# gencurve's largest figure, a zigzag of 10^9 lines, long on every core the page may have.
+long_figure = ["1", "9", "9"] + [f"0.{i} {0.05 if i % 2 else -0.05}" for i in range(1, 10)] + ["1.0"]
 
 
 def state():
@@ -340,7 +340,7 @@ try:
     # Keys during a long drawing, axe-core on it, and Stop.
     for line in long_figure:
         answer(line)
-    wait(lambda: state() == "drawing" and "из 268 435 456" in element("status").text, 10, "the long figure drawn")
+    wait(lambda: state() == "drawing" and "из 1 000 000 000" in element("status").text, 10, "the long figure drawn")
     keys_left_alone("a drawing", drawing=True)
     accessible("a drawing")
     shown("drawing")
@@ -371,14 +371,17 @@ try:
     browser.switch_to.active_element.send_keys(Keys.ENTER)
     wait(lambda: state() == "ended", 5, "gencurve ended by End")
 
-    # Up and Down through the first question's earlier answers, the latest first.
+    # Up and Down through the first question's earlier answers, the latest first, each once;
+    # below the latest, what was being typed.
     choose("gencurve")
+    element("answer").send_keys("7")
     recalled = []
-    for key in (Keys.UP, Keys.UP, Keys.DOWN, Keys.DOWN):
+    for key in (Keys.UP, Keys.UP, Keys.UP, Keys.UP, Keys.DOWN, Keys.DOWN, Keys.DOWN):
         element("answer").send_keys(key)
         recalled.append(element("answer").get_attribute("value"))
-    if recalled != ["4", "4,5", "4", ""]:
-        fail(f"Up, Up, Down, Down recall {recalled}")
+    if recalled != ["4", "1", "4,5", "4,5", "1", "4", "7"]:
+        fail(f"Up four times and Down three recall {recalled}")
+    element("answer").clear()
 
     # The figure as a link: in a new tab it draws the same pixels, its answers typed in.
     draw(readme["gencurve"])
@@ -443,6 +446,9 @@ try:
     wait(lambda: state() == "dialogue" and "triangle" in browser.title, 10, "triangle's questions after a reload")
     if element("size").get_attribute("value") != "300x200":
         fail(f"the size after a reload is {element('size').get_attribute('value')!r}")
+    element("answer").send_keys(Keys.UP)
+    if element("answer").get_attribute("value") != readme["triangle"][0]:
+        fail(f"Up after a reload recalls {element('answer').get_attribute('value')!r}")
     element("size").clear()
     element("size").send_keys("640x480")
 
