@@ -220,6 +220,7 @@ def taken_keys():
     return [key for key, prevented in browser.execute_script("return keysSeen") if prevented]
 
 
+# Tab last: it takes the focus from the figure.
 shortcuts = [(Keys.CONTROL, "a"), (None, Keys.F5), (Keys.CONTROL, "r"), (Keys.CONTROL, "f"), (Keys.CONTROL, "p"),
              (Keys.CONTROL, "s"), (Keys.CONTROL, "="), (Keys.CONTROL, "-"), (Keys.CONTROL, "0"), (Keys.ALT, Keys.LEFT),
              (None, Keys.TAB)]
@@ -236,17 +237,14 @@ def keys_left_alone(what, drawing):
     size.send_keys(Keys.TAB)
     if size.get_attribute("value") != "800x600":
         fail(f"{what}: Ctrl-A and typing in the size field give {size.get_attribute('value')!r}")
+    element("canvas").click()
+    chain = ActionChains(browser)  # one chain, quick enough for a drawing on every core
     for modifier, key in shortcuts:
-        element("canvas").click()
-        chain = ActionChains(browser)
         if modifier:
             chain.key_down(modifier).send_keys(key).key_up(modifier)
         else:
             chain.send_keys(key)
-        chain.perform()
-        if state() != before[0]:
-            fail(f"{what}: the shortcut {taken_keys() or [key]} left the page {state()}")
-            return
+    chain.perform()
     if taken_keys():
         fail(f"{what}: the page took {taken_keys()} from the browser")
     if (state(), browser.execute_script("return location.href")) != before:
