@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     generator_x[segment_count] = 1.0f;
 
     open_graphics();
-    draw_figure(depth, figure_lines, [&] {
+    draw_figure(depth, base_edges, figure_lines, [&] {
         if (k < 3)
             draw_segment_base(size, depth);
         else

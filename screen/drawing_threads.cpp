@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +18,22 @@ namespace {
 // unless SELFSIM_THREADS says otherwise, a figure gets a thread for each such share of its
 // lines, as many as there are CPUs (a thread costs a few tenths of a millisecond of CPU).
 constexpr int64_t least_split_lines = 1 << 16;
-// Pieces a thread for each edge of the base, so that the threads end close together: the
-// last pieces taken are a small part of each thread's work.
-constexpr int pieces_per_thread = 32;
-// Where the lines keep their call order, fewer and longer pieces, as each is handed over
-// twice; yet at most about this many lines a piece, so that those drawn ahead of the file
-// stay small. Two pieces a thread at most are drawn and not yet written.
-constexpr int pieces_per_thread_in_order = 2;
-constexpr double most_lines_in_order = 1 << 16;
+// A thread takes the pieces a run at a time, a run of at least this many lines, so that
+// taking it costs little beside drawing it: one atomic addition, and where the lines
+// keep their call order, a hand-off that may wake a thread, some tens of microseconds.
+constexpr int64_t least_run_lines = 1 << 10;
+constexpr int64_t least_run_lines_in_order = 1 << 14;
+// Pieces of fewer lines cost more to keep, hand over and write in order than they save: a
+// figure whose top calls are smaller (a polygon of thousands of edges) is drawn on one thread.
+constexpr double least_piece_lines = 256;
+// Runs a thread, so that the threads end close together: the last runs taken are a small
+// part of each thread's work.
+constexpr int64_t runs_per_thread = 32;
+// Where the lines keep their call order, fewer and longer runs, as each is handed over
+// twice; yet at most about this many lines a run, so that those drawn ahead of the file
+// stay small. Two runs a thread at most are drawn and not yet written.
+constexpr int64_t runs_per_thread_in_order = 2;
+constexpr int64_t most_lines_in_order = 1 << 16;
 constexpr size_t records_per_thread = 2;
 
 // The stack a thread needs for `levels` levels of the recursion: a megabyte for the
@@ -48,23 +57,29 @@ struct piece {
 };
 std::vector<piece> pieces;
 
+// The pieces are taken in runs of this many, next to each other in call order.
+size_t run_length = 1;
+size_t run_count() { return (pieces.size() + run_length - 1) / run_length; }
+
 void draw_piece(size_t i) {
     set_pen(pieces[i].pen);
     pieces[i].make(pieces[i].arguments);
 }
 
-// Pieces next to each other in call order draw next to each other on the screen; those
-// drawn at the same time are taken from rows of pieces far apart, so that the threads
+// Runs next to each other in call order draw next to each other on the screen; those
+// drawn at the same time are taken from rows of runs far apart, so that the threads
 // seldom store into the same cache line.
 void draw_pieces(crew& drawing) {
-    const size_t rows = size_t(drawing.threads()), per_row = (pieces.size() + rows - 1) / rows;
-    drawing.run(rows * per_row, [per_row, rows](size_t turn, int) {
-        if (const size_t i = turn % rows * per_row + turn / rows; i < pieces.size()) draw_piece(i);
+    const size_t runs = run_count(), rows = size_t(drawing.threads()), per_row = (runs + rows - 1) / rows;
+    drawing.run(rows * per_row, [runs, per_row, rows](size_t turn, int) {
+        if (const size_t run = turn % rows * per_row + turn / rows; run < runs)
+            for (size_t i = run * run_length; i < std::min((run + 1) * run_length, pieces.size()); ++i) draw_piece(i);
     });
 }
 
 // Lines kept in call order: the keeping thread's own, part i before piece i and the last
-// part after all, and each piece drawn into a record of its own, written by this thread.
+// part after all, and each run drawn into a record of its own, a part a piece, written by
+// this thread.
 struct record_deleter {
     void operator()(line_record* record) const { delete_line_record(record); }
 };
@@ -75,27 +90,53 @@ void draw_pieces_in_order(crew& drawing) {
     const size_t count = records_per_thread * size_t(drawing.threads());
     std::vector<owned_record> records;
     for (size_t i = 0; i < count; ++i) records.emplace_back(new_line_record());
+    const auto run_end = [](size_t run) { return std::min((run + 1) * run_length, pieces.size()); };
     drawing.run_in_order(
-        pieces.size(), count,
-        [&](size_t i, int) {
-            record_lines_in(records[i % count].get());
-            draw_piece(i);
+        run_count(), count,
+        [&](size_t run, int) {
+            record_lines_in(records[run % count].get());
+            for (size_t i = run * run_length; i < run_end(run); ++i) {
+                if (i != run * run_length) end_record_part();
+                draw_piece(i);
+            }
             record_lines_in(nullptr);
         },
-        [&](size_t i) {
-            write_recorded(*kept_lines, i);
-            write_recorded(*records[i % count], 0);
+        [&](size_t run) {
+            for (size_t i = run * run_length; i < run_end(run); ++i) {
+                write_recorded(*kept_lines, i);
+                write_recorded(*records[run % count], i - run * run_length);
+            }
             return true;
         });
     write_recorded(*kept_lines, pieces.size());
 }
 
-// The depth whose calls become the pieces: enough levels down from the top for
-// `least_pieces` of them, and no lower than 1.
-int split_depth_for(int16_t depth, int64_t (*lines)(int16_t), double least_pieces) {
+// How a figure is split: the depth whose calls are the pieces, the pieces a run, and the
+// threads, no more than there are runs.
+struct split_plan {
+    int depth;
+    size_t run_length;
+    int threads;
+};
+
+// The pieces are calls of `top_calls`-th of the figure's lines at their depth. They are as
+// many as the runs wanted, and no smaller than a run, where the figure has lines enough;
+// at the top they are the figure's top calls however many (a polygon's edges), at the
+// bottom calls at depth 1. Pieces smaller than a run are taken a run of them at a time.
+split_plan plan_for(int16_t depth, int top_calls, int64_t (*lines)(int16_t), int threads, bool in_order) {
+    const double total = double(lines(depth));
+    const double least_run = double(in_order ? least_run_lines_in_order : least_run_lines);
+    const double runs_wanted = in_order ? std::max(double(runs_per_thread_in_order * threads), total / most_lines_in_order)
+                                        : double(runs_per_thread * threads);
+    const auto call_lines = [&](int d) { return std::max(double(lines(int16_t(d))) / top_calls, 1.0); };
+    if (call_lines(depth) < least_piece_lines) return {depth, 1, 1};
     int split = depth;
-    while (split > 1 && double(lines(depth)) / double(lines(int16_t(split))) < least_pieces) --split;
-    return split;
+    while (split > 1 && ((total / call_lines(split) < runs_wanted && call_lines(split - 1) >= least_run) ||
+                         (in_order && call_lines(split) > most_lines_in_order)))
+        --split;
+    const double run_length = std::max(std::ceil(least_run / call_lines(split)), 1.0);
+    const double runs = std::ceil(total / call_lines(split) / run_length);
+    return {split, size_t(run_length), int(std::min(double(threads), runs))};
 }
 
 // Runs `figure` with a stack for `depth` levels, or gives the drawing up: the recursion
@@ -125,27 +166,27 @@ void* new_piece(void (*make)(const void*), float x, float y) {
     return kept.arguments;
 }
 
-void draw_figure(int16_t depth, int64_t (*lines)(int16_t), const std::function<void()>& figure) {
+void draw_figure(int16_t depth, int top_calls, int64_t (*lines)(int16_t), const std::function<void()>& figure) {
     const int64_t total = lines(depth);
-    const int threads = threads_for(total);
-    if (threads == 1 || total < least_split_lines) {
+    const bool in_order = lines_in_call_order();
+    const split_plan plan =
+        total < least_split_lines ? split_plan{depth, 1, 1} : plan_for(depth, top_calls, lines, threads_for(total), in_order);
+    if (plan.threads < 2) {
         run_with_stack_for(depth, figure);
         return;
     }
     run_with_stack_for(depth, [&] {
         // The levels above the pieces are drawn here, in call order, the pieces kept.
-        const bool in_order = lines_in_call_order();
-        const double least_pieces = double(in_order ? pieces_per_thread_in_order : pieces_per_thread) * threads;
-        const int piece_depth = split_depth_for(
-            depth, lines, in_order ? std::max(least_pieces, double(total) / most_lines_in_order) : least_pieces);
-        crew drawing(threads, stack_for(piece_depth));
+        crew drawing(plan.threads, stack_for(plan.depth));
+        run_length = plan.run_length;
         // Room for most figures' pieces at once: they are seldom moved once kept.
-        pieces.reserve(std::min(size_t(least_pieces) * 16, size_t(1) << 16));
+        pieces.reserve(std::min(size_t(double(total) / std::max(double(lines(int16_t(plan.depth))) / top_calls, 1.0)),
+                                size_t(1) << 16));
         if (in_order) {
             kept_lines.reset(new_line_record());
             record_lines_in(kept_lines.get());
         }
-        split_depth = piece_depth;
+        split_depth = plan.depth;
         figure();
         split_depth = no_split;  // a piece makes its own call then
         if (in_order) {

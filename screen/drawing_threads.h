@@ -37,7 +37,7 @@ bool drawn_elsewhere(int16_t depth, float x, float y, const Call& call) {
     return true;
 }
 
-// Draws the figure that `figure` lays out at `depth`, whose size in lines at each depth
-// is lines(depth), on a thread whose stack holds the recursion at any depth, whatever
-// the system's stack limit.
-void draw_figure(int16_t depth, int64_t (*lines)(int16_t depth), const std::function<void()>& figure);
+// Draws the figure that `figure` lays out at `depth` with `top_calls` calls of the recursion
+// at that depth (a polygon's edges), whose size in lines at each depth is lines(depth), on
+// a thread whose stack holds the recursion at any depth, whatever the system's stack limit.
+void draw_figure(int16_t depth, int top_calls, int64_t (*lines)(int16_t depth), const std::function<void()>& figure);

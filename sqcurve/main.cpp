@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
 
     open_graphics();
     const float half = fitted_half(power);
-    draw_figure(depth, figure_lines, [&] { draw_square_figure(half, depth); });
+    draw_figure(depth, 4, figure_lines, [&] { draw_square_figure(half, depth); });
     write_figure();
     close_graphics_and_end();
 }

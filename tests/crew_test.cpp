@@ -1,9 +1,8 @@
 // The crew of platform/base/threads.h: every item once on any number of threads, and in
 // an ordered job each result used in order, with no more made ahead than there is room
 // for, and nothing made once a use fails.
+#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,11 +10,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/threads.h"
@@ -173,12 +172,16 @@ private:
 };
 
 // The jobs' sizes: mostly a few items, where the threads meet at every hand-off and at
-// the job's start and end, a few of 100,000; a use that fails now and then.
+// the job's start and end, a few of 100,000; a use that fails now and then; and now and
+// then a middle item made or used, or the job posted, later than the crew's threads wait
+// awake, so that they sleep and must be woken.
 struct job_shape {
     size_t count;
     size_t ahead;  // 0: an unordered job
     size_t failing;  // the use that fails, SIZE_MAX for none
+    char late;  // 'm' an item made late, 'u' used late, 'p' the job posted late, 0 none
 };
+constexpr auto late_by = std::chrono::milliseconds(3);
 
 std::vector<job_shape> stress_jobs(int threads) {
     std::mt19937 random{uint32_t(threads)};
@@ -188,12 +191,13 @@ std::vector<job_shape> stress_jobs(int threads) {
     for (int round = 0; round < 60; ++round)
         for (const size_t count : small_counts)
             for (const size_t ahead : aheads)
-                jobs.push_back({count, ahead, ahead != 0 && random() % 8 == 0 ? random() % count : SIZE_MAX});
+                jobs.push_back({count, ahead, ahead != 0 && random() % 8 == 0 ? random() % count : SIZE_MAX,
+                                random() % 16 == 0 ? "mup"[random() % 3] : '\0'});
     // Where every item's hand-off may put a thread to sleep, as these do, 100,000 items
     // take a second: a few such jobs.
-    jobs.push_back({100000, 0, SIZE_MAX});
-    jobs.push_back({100000, size_t(threads), 50000});
-    jobs.push_back({100000, 2 * size_t(threads), SIZE_MAX});
+    jobs.push_back({100000, 0, SIZE_MAX, '\0'});
+    jobs.push_back({100000, size_t(threads), 50000, '\0'});
+    jobs.push_back({100000, 2 * size_t(threads), SIZE_MAX, '\0'});
     return jobs;
 }
 
@@ -209,18 +213,22 @@ TEST_P(crew_stress, thousands_of_jobs_of_tiny_items_never_hang) {
     for (const job_shape& job : stress_jobs(threads)) {
         progress.job = std::to_string(job.count) + " items on " + std::to_string(threads) + " threads, " +
                        (job.ahead == 0 ? "unordered" : std::to_string(job.ahead) + " ahead") +
-                       (job.failing == SIZE_MAX ? "" : ", use " + std::to_string(job.failing) + " fails");
+                       (job.failing == SIZE_MAX ? "" : ", use " + std::to_string(job.failing) + " fails") +
+                       (job.late ? std::string(", late: ") + job.late : "");
         progress.made_count = 0;
         progress.used_count = 0;
         std::fill(made.begin(), made.begin() + ptrdiff_t(job.count), -1);
         dog.job_begins();
+        const size_t middle = job.count / 2;
         const auto make = [&](size_t i, int worker) {
             progress.making[worker] = int64_t(i) + 1;
+            if (job.late == 'm' && i == middle) std::this_thread::sleep_for(late_by);
             made[i] = int64_t(i);
             progress.making[worker] = 0;
             ++progress.made_count;
         };
         crew workers(threads, 0);
+        if (job.late == 'p') std::this_thread::sleep_for(late_by);
         if (job.ahead == 0) {
             workers.run(job.count, make);
             ASSERT_EQ(progress.made_count, int64_t(job.count)) << progress.job;
@@ -229,6 +237,7 @@ TEST_P(crew_stress, thousands_of_jobs_of_tiny_items_never_hang) {
         size_t misplaced = 0;
         const bool all = workers.run_in_order(job.count, job.ahead, make, [&](size_t i) {
             if (made[i] != int64_t(i) || size_t(progress.used_count) != i) ++misplaced;
+            if (job.late == 'u' && i == middle) std::this_thread::sleep_for(late_by);
             ++progress.used_count;
             return i != job.failing;
         });

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const int16_t depth = ask_depth(depth_question.c_str(), INT16_MIN, figure_lines);
 
     open_graphics();
-    draw_figure(depth, figure_lines, [&] {
+    draw_figure(depth, 1, figure_lines, [&] {
         const float x1 = 0, y1 = 0, x2 = world_width, y2 = 0, x3 = 0, y3 = world_height;
         world_moveto(x1, y1);
         world_lineto(x2, y2);

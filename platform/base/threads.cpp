@@ -34,6 +34,21 @@ void* run_held(void* held) {
     return nullptr;
 }
 
+// Waits, under `hold`, until ready(), which a thread makes true under the same lock and then
+// notifies `wake`: on this thread's CPU a while first, yielding it, since a thread put to
+// sleep may be woken onto a CPU that another thread works on and wait there for
+// milliseconds, and what it waits for mostly comes within a fraction of a millisecond.
+template <class Ready>
+void wait_until(std::unique_lock<std::mutex>& hold, std::condition_variable& wake, const Ready& ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (!ready() && std::chrono::steady_clock::now() < until) {
+        hold.unlock();
+        sched_yield();
+        hold.lock();
+    }
+    while (!ready()) wake.wait(hold);
+}
+
 }  // namespace
 
 int usable_cpus() { return cpus().count > 0 ? cpus().count : 1; }
@@ -135,15 +150,10 @@ struct crew::state {
         for (int i = 2; i < wanted; ++i) workers[i].join();
     }
 
-    // On this thread's CPU a while first, since a thread put to sleep may be woken onto a
-    // CPU that another thread works on and wait there for milliseconds, and the job comes
-    // within a fraction of a millisecond.
     void work(int worker) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-        while (!posted.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) sched_yield();
         {
             std::unique_lock<std::mutex> hold(lock);
-            while (!posted) job_posted.wait(hold);
+            wait_until(hold, job_posted, [this] { return posted.load(std::memory_order_relaxed); });
         }
         take_items(worker);
     }
@@ -164,7 +174,7 @@ struct crew::state {
         const room& r = rooms[i % room_count];
         std::unique_lock<std::mutex> hold(lock);
         waiters[worker].item = i;
-        while (r.free_for != i && !cancelled) waiters[worker].wake.wait(hold);
+        wait_until(hold, waiters[worker].wake, [&] { return r.free_for == i || cancelled; });
         waiters[worker].item = SIZE_MAX;
         return !cancelled;
     }
@@ -178,19 +188,22 @@ struct crew::state {
         if (awaited_here) item_made.notify_one();
     }
 
-    // On this thread: waits until item i is made, or makes it here where no worker took it.
+    // On this thread: waits until item i is made, making meanwhile, in order, the items no
+    // worker took whose rooms are free (those before the room of item i's next), item i
+    // itself first where it is not taken.
     void wait_for_item(size_t i) {
-        const room& r = rooms[i % room_count];
         std::unique_lock<std::mutex> hold(lock);
-        while (r.made != i) {
-            if (size_t untaken = i; next.compare_exchange_strong(untaken, i + 1, std::memory_order_relaxed)) {
-                hold.unlock();
-                (*make)(i, 0);
-                hold.lock();
-                rooms[i % room_count].made = i;
+        while (rooms[i % room_count].made != i) {
+            if (size_t untaken = next.load(std::memory_order_relaxed); untaken < std::min(count, i + room_count)) {
+                if (next.compare_exchange_weak(untaken, untaken + 1, std::memory_order_relaxed)) {
+                    hold.unlock();
+                    (*make)(untaken, 0);
+                    hold.lock();
+                    rooms[untaken % room_count].made = untaken;
+                }
             } else {
                 awaited = i;
-                item_made.wait(hold);
+                wait_until(hold, item_made, [&] { return rooms[i % room_count].made == i; });
                 awaited = SIZE_MAX;
             }
         }
