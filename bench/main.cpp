@@ -63,8 +63,8 @@ std::string machine_and_load(const char* when) {
 // gives what makes its rows and notes once they have run; a new workload is one more
 // function here.
 const std::vector<workload> workloads = {
-    line_drawing,   whole_programs,        without_the_x87, file_writers, window,
-    thread_scaling, against_plain_program, startup,         peak_memory,
+    line_drawing,   whole_programs,      without_the_x87,       file_writers, window,
+    thread_scaling, many_edged_polygons, against_plain_program, startup,      peak_memory,
 };
 
 }  // namespace

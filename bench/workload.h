@@ -70,6 +70,7 @@ results_after_run file_writers(const bench_inputs& in);  // 5
 results_after_run window(const bench_inputs& in);  // 6
 results_after_run without_the_x87(const bench_inputs& in);  // 7
 results_after_run thread_scaling(const bench_inputs& in);  // 8
+results_after_run many_edged_polygons(const bench_inputs& in);
 results_after_run against_plain_program(const bench_inputs& in);  // 9
 results_after_run startup(const bench_inputs& in);
 results_after_run peak_memory(const bench_inputs& in);
