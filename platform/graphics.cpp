@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <mutex>
 #include <new>
 #include <string>
 
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/out_of_memory.h"
 #include "platform/base/terminal_text.h"
@@ -72,12 +71,6 @@ void release() {
     give_up_drawing(say("Рисование прервано: файл ") + graphics.settings.output_path + say(" не записан."));
 }
 
-long now_ns() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1'000'000'000L + t.tv_nsec;
-}
-
 // At the end of each block of lines the display or the progress line sees the growing
 // figure. Out of line, so that count_for_display, which every line shown or recorded
 // calls, saves no registers and guards no stack for it.
@@ -123,26 +116,6 @@ int png_threads() {
         graphics.svg->segment(x1, y1, x2, y2);
     if (graphics.shown_on) draw_line(*graphics.fb, x1, y1, x2, y2, drawing_colour);
     if (graphics.counted) count_for_display();
-}
-
-// An SVG takes about this many bytes a line (a figure of 10^9 lines came to 7.9 GB), and
-// one of more lines than this is worth a word before it is drawn.
-constexpr double svg_bytes_per_line = 8;
-constexpr double svg_lines_worth_a_warning = 1e7;
-
-void warn_of_svg_size() {
-    const double lines = graphics.lines_total;
-    if (lines <= svg_lines_worth_a_warning) return;
-    const double bytes = lines * svg_bytes_per_line;
-    char size[64];
-    if (bytes < 1e9)
-        std::snprintf(size, sizeof size, cp866("%.0f МБ").c_str(), bytes / 1e6);
-    else
-        std::snprintf(size, sizeof size, cp866("%.1f ГБ").c_str(), bytes / 1e9);
-    if (char* point = std::strchr(size, '.')) *point = ',';  // the Russian decimal comma
-    const std::string warning = say("Внимание: SVG-файл фигуры из ") + grouped(lines) + say(" линий займёт около ") +
-                                terminal_text(size) + ".\n";
-    std::fputs(warning.c_str(), stderr);
 }
 
 // Why graphics would not start, as far as can be known before the dialogue: the
@@ -217,7 +190,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     graphics.file_pending = s.format != output_format::none;
     if (s.format == output_format::svg) {
         graphics.svg.emplace(graphics.file.stream(), s.width, s.height);
-        warn_of_svg_size();
+        std::fputs(svg_size_warning(graphics.lines_total).c_str(), stderr);
     }
     if (!graphics.shown_on && progress_line::wanted()) graphics.progress_shown.emplace();
     graphics.counted = graphics.shown_on || graphics.progress_shown;

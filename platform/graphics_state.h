@@ -9,7 +9,7 @@
 #include "platform/base/refusal.h"
 #include "platform/base/settings.h"
 #include "platform/display/display.h"
-#include "platform/display/progress.h"
+#include "platform/progress/progress.h"
 #include "platform/files/output_file.h"
 #include "platform/files/svg_writer.h"
 #include "platform/graphics.h"

@@ -1,7 +1,6 @@
 #include "screen/drawing_threads.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -142,10 +141,10 @@ split_plan plan_for(int16_t depth, int top_calls, int64_t (*lines)(int16_t), int
 // Runs `figure` with a stack for `depth` levels, or gives the drawing up: the recursion
 // would overflow this thread's stack.
 void run_with_stack_for(int16_t depth, const std::function<void()>& figure) {
-    if (run_with_stack(stack_for(depth), figure)) return;
-    const std::string why = error_text(errno);
+    const refusal refused = run_with_stack(stack_for(depth), figure);
+    if (refused.empty()) return;
     give_up_drawing(say("Ошибка: не хватает стека для глубины ") + std::to_string(depth) +
-                    say(": поток с большим стеком не создаётся (") + why + say("), а стек программы ограничен ") +
+                    say(": поток с большим стеком не создаётся (") + refused + say("), а стек программы ограничен ") +
                     std::to_string(stack_limit() >> 10) + say(" КБ (ulimit -s)."));
 }
 

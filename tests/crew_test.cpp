@@ -127,7 +127,7 @@ std::string threads_state() {
 class watchdog {
 public:
     explicit watchdog(const job_progress& progress) : progress_(progress) {
-        EXPECT_TRUE(thread_.start([this] { watch(); }));
+        EXPECT_EQ(thread_.start([this] { watch(); }), "");
     }
     ~watchdog() {
         {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/base/codepage.h"
-#include "platform/display/progress.h"
+#include "platform/progress/progress.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/base/terminal_text.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int usable_cpus() { return cpus().count > 0 ? cpus().count : 1; }
 
 // Started away from the CPU that starts it, where the system would otherwise keep it next
 // to its parent for tens of milliseconds; run_held then lets it use every CPU.
-bool own_thread::start_held(std::unique_ptr<work_held> work, size_t stack_bytes) {
+refusal own_thread::start_held(std::unique_ptr<work_held> work, size_t stack_bytes) {
     pthread_attr_t attributes;
     int error = pthread_attr_init(&attributes);
     if (error == 0) {
@@ -69,13 +70,10 @@ bool own_thread::start_held(std::unique_ptr<work_held> work, size_t stack_bytes)
         if (error == 0) error = pthread_create(&thread_, &attributes, run_held, work.get());
         pthread_attr_destroy(&attributes);
     }
-    if (error != 0) {
-        errno = error;
-        return false;
-    }
+    if (error != 0) return error_text(error);
     work.release();
     running_ = true;
-    return true;
+    return "";
 }
 
 void own_thread::join() {
@@ -94,10 +92,10 @@ size_t stack_limit() {
     return size_t(limit.rlim_cur);
 }
 
-bool run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
+refusal run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
     if (stack_limit() >= stack_bytes) {
         work();
-        return true;
+        return "";
     }
     own_thread thread;
     return thread.start([&] { work(); }, stack_bytes);
@@ -144,7 +142,7 @@ struct crew::state {
     void first_worker() {
         for (int i = 2; i < wanted; ++i) {
             if (posted.load(std::memory_order_acquire) && next.load(std::memory_order_relaxed) >= count) break;
-            if (!workers[i].start([this, i] { work(i); }, stack_bytes)) break;
+            if (!workers[i].start([this, i] { work(i); }, stack_bytes).empty()) break;
         }
         work(1);
         for (int i = 2; i < wanted; ++i) workers[i].join();

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/base/refusal.h"
+
 // The one way the programs run work on threads: a crew of workers, started ahead of the
 // work, that take items of a job one by one. Every thread the programs make is made here.
 
@@ -14,15 +16,16 @@
 int usable_cpus();
 
 // Runs `work` on this thread where its stack may grow to `stack_bytes`, else on a thread
-// with a stack of that size; false, with errno, when the system gives no such thread, and
-// `work` is not run: it would not fit this thread's stack.
-bool run_with_stack(size_t stack_bytes, const std::function<void()>& work);
+// with a stack of that size; refused, with the system's reason, when it gives no such
+// thread, and `work` is not run: it would not fit this thread's stack.
+refusal run_with_stack(size_t stack_bytes, const std::function<void()>& work);
 // How far this thread's stack may grow, in bytes; SIZE_MAX when it is not limited.
 size_t stack_limit();
 
 // A thread of its own for `work`, with a stack of `stack_bytes` (0: the system's), for a
 // crew's worker or a part that waits on events of its own (a window): joined, or left to
-// end with the program. start() is false, with errno, when the system gives no thread.
+// end with the program. start() is refused, with the system's reason, when it gives no
+// thread.
 class own_thread {
 public:
     own_thread() = default;
@@ -31,7 +34,7 @@ public:
     ~own_thread() { join(); }
 
     template <class Work>
-    bool start(Work work, size_t stack_bytes = 0) {
+    refusal start(Work work, size_t stack_bytes = 0) {
         return start_held(std::make_unique<held<Work>>(std::move(work)), stack_bytes);
     }
     bool running() const { return running_; }
@@ -50,7 +53,7 @@ private:
         void run() override { work(); }
         Work work;
     };
-    bool start_held(std::unique_ptr<work_held> work, size_t stack_bytes);
+    refusal start_held(std::unique_ptr<work_held> work, size_t stack_bytes);
 
     pthread_t thread_;
     bool running_ = false;

@@ -18,10 +18,9 @@ std::string file_advice() { return say(": задайте в SELFSIM_OUTPUT фа�
 }  // namespace
 
 refusal screen_refusal(const platform_settings& settings) {
-    std::string reason;
     switch (settings.driver) {
     case driver_choice::window:
-        if (!window_reachable(reason)) return "SELFSIM_DRIVER=window: " + reason;
+        if (const refusal refused = window_reachable(); !refused.empty()) return "SELFSIM_DRIVER=window: " + refused;
         break;
     case driver_choice::terminal:
         if (const refusal refused = terminal_refusal(); !refused.empty()) return "SELFSIM_DRIVER=terminal: " + refused;
@@ -30,7 +29,8 @@ refusal screen_refusal(const platform_settings& settings) {
         if (settings.format != output_format::none || terminal_refusal().empty()) break;
         if (!window_may_open()) return no_screen_reason(settings);
         // A display is named: why no window opens there (its part missing, say) is the news.
-        if (!window_reachable(reason)) return reason + "; " + terminal_refusal() + file_advice();
+        if (const refusal refused = window_reachable(); !refused.empty())
+            return refused + "; " + terminal_refusal() + file_advice();
         break;
     case driver_choice::none:
         if (settings.format == output_format::none) return no_screen_reason(settings);
@@ -50,11 +50,9 @@ refusal no_screen_reason(const platform_settings& settings) {
 }
 
 refusal open_display(const platform_settings& settings, const framebuffer& fb, std::unique_ptr<display>& shown) {
-    std::string reason;
     switch (settings.driver) {
     case driver_choice::window:
-        shown = open_window(fb, reason);
-        if (!shown) return "SELFSIM_DRIVER=window: " + reason;
+        if (const refusal refused = open_window(fb, shown); !shown) return "SELFSIM_DRIVER=window: " + refused;
         break;
     case driver_choice::terminal:
         if (const refusal refused = open_terminal_display(shown); !refused.empty())
@@ -62,7 +60,7 @@ refusal open_display(const platform_settings& settings, const framebuffer& fb, s
         break;
     case driver_choice::detect:
         // Detection that finds no screen refuses nothing.
-        if (window_may_open()) shown = open_window(fb, reason);
+        if (window_may_open()) open_window(fb, shown);
         if (!shown) open_terminal_display(shown);
         break;
     case driver_choice::none:

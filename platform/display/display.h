@@ -5,12 +5,7 @@
 #include "platform/base/refusal.h"
 #include "platform/raster/framebuffer.h"
 #include "platform/base/settings.h"
-
-// How far a drawing is: the lines drawn so far, of the figure's (0 when not known).
-struct drawing_progress {
-    double lines_drawn;
-    double lines_total;
-};
+#include "platform/progress/progress.h"  // drawing_progress
 
 // Where the framebuffer is shown: a window or the terminal. The graphics core owns the
 // framebuffer; it calls figure_grew() about every millisecond while the figure is drawn,

@@ -11,13 +11,14 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/undo_on_exit.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
 #include "platform/display/braille_encoder.h"
-#include "platform/display/progress.h"
+#include "platform/progress/progress.h"
 #include "platform/display/sixel_encoder.h"
 #include "platform/display/terminal_output.h"
 #include "platform/display/terminal_reply.h"

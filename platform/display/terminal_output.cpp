@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/display/progress.h"
+#include "platform/base/clock.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/terminal_text.h"
 #include "platform/base/threads.h"
@@ -48,12 +49,6 @@ namespace {
 // often, so that the copies never cost the drawing more than 2 per cent.
 constexpr long hand_over_interval_ns = 1'000'000'000 / 30;
 constexpr long intervals_per_copy = 50;
-
-long now_ns(clockid_t clock) {
-    struct timespec t;
-    clock_gettime(clock, &t);
-    return t.tv_sec * 1'000'000'000L + t.tv_nsec;
-}
 
 // What the drawing thread and the window's thread share, under `lock`.
 struct mailbox {
@@ -471,7 +466,7 @@ class terminal_watch {
 public:
     terminal_watch(mailbox& box, int terminal) : box_(box), terminal_(terminal) {
         if (terminal < 0 || pipe(stop_) != 0) return;
-        if (!watcher_.start([this] { watch(); })) {
+        if (!watcher_.start([this] { watch(); }).empty()) {
             close(stop_[0]);
             close(stop_[1]);
         }
@@ -536,7 +531,7 @@ struct window_part {
         std::copy_n(palette, palette_size, kept.begin());
         std::promise<std::string> opened;
         std::future<std::string> result = opened.get_future();
-        const bool started = thread_.start([this, opened = std::move(opened), width, height, kept]() mutable {
+        const refusal refused = thread_.start([this, opened = std::move(opened), width, height, kept]() mutable {
             {
                 sdl_window window(width, height, kept, box_);
                 std::string why_not = window.connect();
@@ -550,7 +545,7 @@ struct window_part {
             box_.finished = true;
             box_.changed.notify_all();
         });
-        if (!started) return say("не удаётся открыть окно: ") + error_text(errno);
+        if (!refused.empty()) return say("не удаётся открыть окно: ") + refused;
         if (!watch_.wait()) return silent_reason();
         const std::string why_not = result.get();
         if (!why_not.empty()) {
@@ -626,17 +621,16 @@ std::string video_refusal() {
     auto* const watch = new answer_watch;
     std::string why_not;
     own_thread connecting;
-    const bool started = connecting.start([watch, &why_not] {
+    const refusal refused = connecting.start([watch, &why_not] {
         const bool reached = start_video();
         const std::string reason_found = reached ? "" : no_video();
         SDL_Quit();
         // why_not is read after the join; once abandoned, it may be gone.
         if (watch->answer()) why_not = reason_found;
     });
-    if (!started) {
-        const int error = errno;
+    if (!refused.empty()) {
         delete watch;
-        return say("не удаётся подключиться к дисплею: ") + error_text(error);
+        return say("не удаётся подключиться к дисплею: ") + refused;
     }
     if (!watch->wait()) {
         connecting.leave();

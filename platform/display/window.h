@@ -12,16 +12,16 @@
 // standard input is a terminal, its keys count as the window's: it is raw while the window
 // is open, and Esc there stops the drawing too. The window destroyed by another program,
 // or its display's connection lost, counts as closed.
-// Null, with the reason, when SDL's video cannot start (no display, or one that does not
-// answer within 2 s) or refuses the size.
+// Refused, with `shown` left null, when SDL's video cannot start (no display, or one that
+// does not answer within 2 s) or refuses the size.
 // The window and SDL2 are a part of their own (window.cpp), which the programs' copy of
 // open_window and window_reachable (window_loader.cpp) loads on the first call of either,
 // so that a run without a window loads neither; the reason then also says when the part
 // cannot be loaded. Between the two pass C types alone (window_part.h).
-std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason);
+refusal open_window(const framebuffer& fb, std::unique_ptr<display>& shown);
 // Whether SDL's video starts here, so that a window could open; connects to the display
-// server and leaves again, opening no window. false, with the reason, where it does not.
-bool window_reachable(std::string& reason);
+// server and leaves again, opening no window. Refused, with the reason, where it does not.
+refusal window_reachable();
 
 // Whether a window may open: a display is named (DISPLAY, WAYLAND_DISPLAY) or SDL's video
 // driver chosen (SDL_VIDEODRIVER). Where none is, detection does not load the part.

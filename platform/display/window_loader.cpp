@@ -9,12 +9,13 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/refusal.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/raw_terminal.h"
-#include "platform/display/progress.h"
+#include "platform/progress/progress.h"
 #include "platform/display/window.h"
 #include "platform/display/window_part.h"
 
@@ -137,22 +138,19 @@ bool window_may_open() {
     return false;
 }
 
-std::unique_ptr<display> open_window(const framebuffer& fb, std::string& reason) {
+refusal open_window(const framebuffer& fb, std::unique_ptr<display>& shown) {
     const window_part_calls* part;
-    reason = load_part(part);
-    if (!part) return nullptr;
+    if (refusal refused = load_part(part); !part) return refused;
     window_refusal why_not = {};
     window_part* window;
-    reason = taken(part->open(fb.width, fb.height, palette, &window, &why_not), why_not);
-    if (!window) return nullptr;
-    return std::make_unique<part_window>(*part, window);
+    const refusal refused = taken(part->open(fb.width, fb.height, palette, &window, &why_not), why_not);
+    if (window) shown = std::make_unique<part_window>(*part, window);
+    return refused;
 }
 
-bool window_reachable(std::string& reason) {
+refusal window_reachable() {
     const window_part_calls* part;
-    reason = load_part(part);
-    if (!part) return false;
+    if (refusal refused = load_part(part); !part) return refused;
     window_refusal why_not = {};
-    reason = taken(part->reachable(&why_not), why_not);
-    return reason.empty();
+    return taken(part->reachable(&why_not), why_not);
 }

@@ -1,9 +1,10 @@
 #include <emscripten.h>
 
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/console/console.h"
 #include "platform/display/display.h"
-#include "platform/display/progress.h"
+#include "platform/progress/progress.h"
 
 namespace {
 

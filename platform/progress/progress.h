@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/display/display.h"
+// A drawing's progress and size in words: the status of the window's title and the
+// terminal's row, the progress line on standard error, the warning before a large SVG.
 
-// A cheap monotonic clock, milliseconds: what the progress and the terminal's refreshes
-// are timed by.
-long now_ms();
+// How far a drawing is: the lines drawn so far, of the figure's (0 when not known).
+struct drawing_progress {
+    double lines_drawn;
+    double lines_total;
+};
 
 // The lines below are in code page 866, one column a byte, and fitted to `columns` (0: no
 // limit): where a line is longer, its fields are dropped whole, the least needed first,
@@ -22,6 +25,10 @@ std::string drawing_status(const drawing_progress& progress, size_t columns = 0)
 std::string finished_status(size_t columns = 0);
 // The whole number with its digits in groups of three: "1 000 000 000".
 std::string grouped(double n);
+
+// A line of warning, in the terminal's encoding, before an SVG of so many lines that its
+// size is worth a word; else "".
+std::string svg_size_warning(double lines);
 
 // The progress line's text after `seconds` of the drawing, with the bytes written when
 // bytes_written >= 0: the bytes given up first, then the time left.

@@ -1,4 +1,4 @@
-#include "platform/display/progress.h"
+#include "platform/progress/progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/console/console.h"
 
@@ -91,12 +94,6 @@ void on_resize(int) { resized = 1; }
 
 }  // namespace
 
-long now_ms() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 std::string grouped(double n) {
     const std::string digits = std::to_string(std::llround(std::max(0.0, n)));
     std::string out;
@@ -174,4 +171,26 @@ void progress_line::clear() {
     if (!shown_) return;
     write_all("\r\x1b[J");
     shown_ = false;
+}
+
+namespace {
+
+// An SVG takes about this many bytes a line (a figure of 10^9 lines came to 7.9 GB), and
+// one of more lines than this is worth a word before it is drawn.
+constexpr double svg_bytes_per_line = 8;
+constexpr double svg_lines_worth_a_warning = 1e7;
+
+}  // namespace
+
+std::string svg_size_warning(double lines) {
+    if (lines <= svg_lines_worth_a_warning) return "";
+    const double bytes = lines * svg_bytes_per_line;
+    char size[64];
+    if (bytes < 1e9)
+        std::snprintf(size, sizeof size, cp866("%.0f МБ").c_str(), bytes / 1e6);
+    else
+        std::snprintf(size, sizeof size, cp866("%.1f ГБ").c_str(), bytes / 1e9);
+    if (char* point = std::strchr(size, '.')) *point = ',';  // the Russian decimal comma
+    return say("Внимание: SVG-файл фигуры из ") + grouped(lines) + say(" линий займёт около ") + terminal_text(size) +
+           ".\n";
 }
