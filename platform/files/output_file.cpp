@@ -240,22 +240,35 @@ refusal copy_attributes(const std::string& path, int from, int to) {
 }
 
 // The file at `name` in `folder`, opened to read its attributes: for reading, else for
-// writing, which a file may allow alone; never truncated, never through a link.
-int open_replaced(int folder, const std::string& name) {
+// writing, which a file may allow alone; never truncated, never through a link. A file
+// that allows neither is opened O_PATH, which reads none (`readable` false).
+int open_replaced(int folder, const std::string& name, bool& readable) {
     const int flags = O_NOFOLLOW | O_NONBLOCK;
-    const int fd = open_at(folder, name.c_str(), O_RDONLY | flags);
-    return fd >= 0 || (errno != EACCES && errno != EPERM) ? fd : open_at(folder, name.c_str(), O_WRONLY | flags);
+    int fd = open_at(folder, name.c_str(), O_RDONLY | flags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open_at(folder, name.c_str(), O_WRONLY | flags);
+    readable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open_at(folder, name.c_str(), O_PATH | O_NOFOLLOW);
+    return fd;
+}
+
+// Whether the file of the O_PATH descriptor has no extended attributes (and no ACL), as
+// /proc tells; where it cannot, it may have some.
+bool has_no_attributes(int fd) {
+    const ssize_t size = listxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), nullptr, 0);
+    return size == 0 || (size < 0 && errno == ENOTSUP);
 }
 
 // The new file `fd` takes what the file replaced, `judged`, has: its owner and group, or
 // is refused; its permissions without the set-user-id, set-group-id and sticky bits, which
-// the figure must not carry; its ACL and extended attributes.
+// the figure must not carry; its ACL and extended attributes, or is refused where they
+// cannot be read (a file that its owner may neither read nor write).
 refusal take_after(const std::string& path, int fd, int folder, const std::string& name, const struct stat& judged) {
     struct stat mine;
     if (fstat(fd, &mine) != 0) return cannot_write(path, errno);
     if ((judged.st_uid != mine.st_uid || judged.st_gid != mine.st_gid) && fchown(fd, judged.st_uid, judged.st_gid) != 0)
         return refused_because(path, "у файла другой владелец, а отдать ему новый файл нельзя");
-    const int old = open_replaced(folder, name);
+    bool readable;
+    const int old = open_replaced(folder, name, readable);
     if (old < 0) return errno == ELOOP || errno == ENOENT ? path_changed(path) : cannot_write(path, errno);
     struct stat st;
     refusal refused;
@@ -263,11 +276,13 @@ refusal take_after(const std::string& path, int fd, int folder, const std::strin
         refused = cannot_write(path, errno);
     } else if (!same_file(st, judged)) {
         refused = path_changed(path);
+    } else if (!readable && !has_no_attributes(old)) {
+        refused = cannot_write(path, EACCES);
     } else if (fremovexattr(fd, access_acl) != 0 && errno != ENODATA && errno != ENOTSUP && errno != ENOSYS) {
         refused = cannot_write(path, errno);
     } else if (fchmod(fd, st.st_mode & 0777) != 0) {
         refused = cannot_write(path, errno);
-    } else {
+    } else if (readable) {
         refused = copy_attributes(path, old, fd);
     }
     close(old);
