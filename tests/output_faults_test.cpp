@@ -284,6 +284,44 @@ void make_file(const std::string& path, mode_t mode) {
     close(fd);
 }
 
+// A file that its owner may neither read nor write, whose attributes cannot be read, is
+// replaced where it has none, its permissions kept, and stays where it has some.
+TEST(output_file, a_file_its_owner_may_not_read_is_replaced_unless_it_has_attributes) {
+    if (geteuid() != 0) GTEST_SKIP() << "the program runs as another user than the test";
+    for (const bool with_attribute : {false, true}) {
+        SCOPED_TRACE(with_attribute ? "with_an_attribute" : "without_attributes");
+        const std::string parent = scratch_folder(), folder = parent + "/own", target = folder + "/figure.png";
+        chmod(parent.c_str(), 0755);
+        mkdir(folder.c_str(), 0755);
+        make_file(target, 0);
+        ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown(target.c_str(), nobody, nobody), 0);
+        if (with_attribute && setxattr(target.c_str(), "user.note", "kept", 4, 0) != 0) {
+            std::cout << "[  SKIPPED ] no user attributes on the scratch folder's file system\n";
+            continue;
+        }
+        const program_run run =
+            run_program("gencurve", answers,
+                        run_options{{"SELFSIM_OUTPUT=" + target}, [] {
+                                        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                                            _exit(could_not_drop_rights);
+                                    }});
+        if (run.status == could_not_drop_rights || run.status == 127) GTEST_SKIP() << "nobody cannot run it here";
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0u);
+        EXPECT_EQ(files_in(folder), std::vector<std::string>{"figure.png"});
+        if (with_attribute) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, target + ": не удаётся записать фигуру: нет прав доступа\n");
+            EXPECT_EQ(st.st_size, 0);
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(read_file(target).substr(1, 3), "PNG");
+        }
+    }
+}
+
 // An existing file is replaced whole: through a symbolic link its target, in its own
 // folder, the link kept, with /proc or without it; with the permissions it had; under a
 // name as long as the file system takes, which leaves no room for a temporary name beside
