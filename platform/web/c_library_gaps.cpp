@@ -59,6 +59,11 @@ int getrlimit(int resource, struct rlimit* limit) {
 
 // It declares the calls of extended attributes and has none of them: its file system keeps
 // no attributes, as one that does not support them tells.
+ssize_t listxattr(const char*, char*, size_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+
 ssize_t flistxattr(int, char*, size_t) {
     errno = ENOTSUP;
     return -1;
