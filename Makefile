@@ -11,20 +11,27 @@ JOBS := $(shell nproc)
 
 .PHONY: build run check test test-cross test-web cross web serve bench clean
 
+# Quiet when nothing changed: configured only the first time (a build configures itself
+# anew when a CMakeLists.txt changes), and no commands or directories told.
+MAKEFLAGS += --no-print-directory
 build:
-	scripts/bootstrap build
-	cmake -S . -B $(BUILD)
-	cmake --build $(BUILD) -j $(JOBS)
+	@scripts/bootstrap build
+	@[ -f $(BUILD)/Makefile ] || cmake -S . -B $(BUILD)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/bin/gencurve
 
 # Installing, the .deb, and the README's pictures, drawn from the example answers.
 PREFIX := /usr/local
-.PHONY: install package images
+.PHONY: install uninstall package images
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# What install put into PREFIX, and nothing else.
+uninstall: build
+	scripts/uninstall $(BUILD) $(PREFIX)
 
 # ARCH=arm64 makes the arm64 .deb from the cross build instead.
 ARCH :=

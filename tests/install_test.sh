@@ -3,7 +3,8 @@
 # and find their window part in lib/ARCH/selfsim,
 # their manual pages and selfsim(7) in share/man/man1, man7 and share/man/ru/man1, man7,
 # where man finds them in English and in Russian, and the copyright and the changelog in share/doc/selfsim;
-# nothing else.
+# nothing else. Then scripts/uninstall (make uninstall) removes all of it, and what else is
+# in the prefix stays.
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
@@ -37,4 +38,14 @@ for page in 1/gencurve 1/sqcurve 1/triangle 7/selfsim; do
             fail "man ${language:+-L $language }finds for $name($section): '$found'"
     done
 done
+# Another package's files in the same folders (the figures drawn above are others too), and
+# one of ours gone already.
+touch "$prefix/bin/other"
+mkdir "$prefix/share/doc/other"
+touch "$prefix/share/doc/other/copyright"
+rm "$prefix/share/man/ru/man1/sqcurve.1.gz"
+"$src/scripts/uninstall" "$build" "$prefix" || fail "uninstall fails with status $?"
+left=$(cd "$prefix" && find . ! -type d -o -name selfsim | sed 's|^\./||' | sort | xargs)
+[ "$left" = "bin/other gencurve.svg share/doc/other/copyright sqcurve.svg triangle.svg" ] ||
+    fail "left after uninstall: $left"
 exit $failed
