@@ -110,32 +110,33 @@ void draw_pieces_in_order(crew& drawing) {
     write_recorded(*kept_lines, pieces.size());
 }
 
-// How a figure is split: the depth whose calls are the pieces, the pieces a run, and the
-// threads, no more than there are runs.
+// How a figure is split: the depth whose calls are the pieces, about how many there are,
+// the pieces a run, and the threads, no more than there are runs.
 struct split_plan {
     int depth;
-    size_t run_length;
+    size_t pieces, run_length;
     int threads;
 };
 
-// The pieces are calls of `top_calls`-th of the figure's lines at their depth. They are as
-// many as the runs wanted, and no smaller than a run, where the figure has lines enough;
-// at the top they are the figure's top calls however many (a polygon's edges), at the
-// bottom calls at depth 1. Pieces smaller than a run are taken a run of them at a time.
+// A call at depth d draws lines(d) / top_calls lines. The pieces are as many as the runs
+// wanted and no smaller than a run, where the figure has lines enough; at the top they are
+// the figure's top calls however many (a polygon's edges), at the bottom calls at depth 1.
+// Pieces smaller than a run are taken a run of them at a time.
 split_plan plan_for(int16_t depth, int top_calls, int64_t (*lines)(int16_t), int threads, bool in_order) {
     const double total = double(lines(depth));
     const double least_run = double(in_order ? least_run_lines_in_order : least_run_lines);
-    const double runs_wanted = in_order ? std::max(double(runs_per_thread_in_order * threads), total / most_lines_in_order)
-                                        : double(runs_per_thread * threads);
+    const double runs_wanted = in_order
+                                   ? std::max(double(runs_per_thread_in_order * threads), total / most_lines_in_order)
+                                   : double(runs_per_thread * threads);
     const auto call_lines = [&](int d) { return std::max(double(lines(int16_t(d))) / top_calls, 1.0); };
-    if (call_lines(depth) < least_piece_lines) return {depth, 1, 1};
+    if (call_lines(depth) < least_piece_lines) return {depth, 0, 1, 1};
     int split = depth;
     while (split > 1 && ((total / call_lines(split) < runs_wanted && call_lines(split - 1) >= least_run) ||
                          (in_order && call_lines(split) > most_lines_in_order)))
         --split;
-    const double run_length = std::max(std::ceil(least_run / call_lines(split)), 1.0);
-    const double runs = std::ceil(total / call_lines(split) / run_length);
-    return {split, size_t(run_length), int(std::min(double(threads), runs))};
+    const double pieces = total / call_lines(split),
+                 run_length = std::max(std::ceil(least_run / call_lines(split)), 1.0);
+    return {split, size_t(pieces), size_t(run_length), int(std::min(double(threads), std::ceil(pieces / run_length)))};
 }
 
 // Runs `figure` with a stack for `depth` levels, or gives the drawing up: the recursion
@@ -168,8 +169,8 @@ void* new_piece(void (*make)(const void*), float x, float y) {
 void draw_figure(int16_t depth, int top_calls, int64_t (*lines)(int16_t), const std::function<void()>& figure) {
     const int64_t total = lines(depth);
     const bool in_order = lines_in_call_order();
-    const split_plan plan =
-        total < least_split_lines ? split_plan{depth, 1, 1} : plan_for(depth, top_calls, lines, threads_for(total), in_order);
+    const split_plan plan = total < least_split_lines ? split_plan{depth, 0, 1, 1}
+                                                      : plan_for(depth, top_calls, lines, threads_for(total), in_order);
     if (plan.threads < 2) {
         run_with_stack_for(depth, figure);
         return;
@@ -179,8 +180,7 @@ void draw_figure(int16_t depth, int top_calls, int64_t (*lines)(int16_t), const 
         crew drawing(plan.threads, stack_for(plan.depth));
         run_length = plan.run_length;
         // Room for most figures' pieces at once: they are seldom moved once kept.
-        pieces.reserve(std::min(size_t(double(total) / std::max(double(lines(int16_t(plan.depth))) / top_calls, 1.0)),
-                                size_t(1) << 16));
+        pieces.reserve(std::min(plan.pieces, size_t(1) << 16));
         if (in_order) {
             kept_lines.reset(new_line_record());
             record_lines_in(kept_lines.get());

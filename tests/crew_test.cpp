@@ -247,7 +247,8 @@ TEST_P(crew_stress, thousands_of_jobs_of_tiny_items_never_hang) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(threads, crew_stress, testing::Values(2, 3, 4, usable_cpus()),
-                         [](const auto& info) { return std::to_string(info.index) + "_" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(threads, crew_stress, testing::Values(2, 3, 4, usable_cpus()), [](const auto& info) {
+    return std::to_string(info.index) + "_" + std::to_string(info.param);
+});
 
 }  // namespace
