@@ -127,6 +127,7 @@ browser = None
 axe = (source / "tests" / "web" / "node_modules" / "axe-core" / "axe.min.js").read_text()
 readme = {program: (source / "docs" / "examples" / f"{program}.txt").read_text().splitlines()
           for program in ("gencurve", "sqcurve", "triangle")}
+readme_link = "#gencurve?a=4,4,3,0.45%200,0.5%200.45,0.55%200,1.0&size=640x480"
 # gencurve's largest figure, a zigzag of 10^9 lines, long on every core the page may have.
 long_figure = ["1", "9", "9"] + [f"0.{i} {0.05 if i % 2 else -0.05}" for i in range(1, 10)] + ["1.0"]
 
@@ -384,7 +385,7 @@ try:
     # The figure as a link: in a new tab it draws the same pixels, its answers typed in.
     draw(readme["gencurve"])
     link = browser.current_url
-    if not link.endswith("#gencurve?a=4,4,3,0.45%200,0.5%200.45,0.55%200,1.0&size=640x480"):
+    if not link.endswith(readme_link):
         fail(f"the figure's address is {link}")
     element("copy-link").click()
     wait(lambda: link in element("notice").text, 2, "the link told as copied")
@@ -516,6 +517,9 @@ try:
     draw(readme["gencurve"])
     fitted("1920x1080")
     shown("1920x1080")
+    browser.set_window_size(3840, 2160)
+    time.sleep(0.3)
+    fitted("resized to 3840x2160")
     browser.set_window_size(700, 900)
     time.sleep(0.3)
     fitted("resized to 700x900")
@@ -524,7 +528,10 @@ try:
 
     # A phone, upright and turned.
     browser = chromium(mobile={"width": 390, "height": 844, "pixelRatio": 3})
-    browser.get(page.as_uri() + "#gencurve?a=4,4,3,0.45%200,0.5%200.45,0.55%200,1.0&size=640x480")
+    browser.get(page.as_uri())
+    wait(lambda: "Введите 1" in output(), 10, "the first question on a phone")
+    shown("phone-dialogue")
+    browser.execute_script("location.hash = arguments[0]", readme_link)
     wait(lambda: state() == "complete", 20, "the figure on a phone")
     fitted("a phone, 390x844")
     shown("phone")
