@@ -1,6 +1,7 @@
 #!/bin/bash
 # The manual pages in man/, in English and in Russian: each program's and selfsim(7), what
-# the three share. groff and man read them without a warning, also in a Russian locale,
+# the three share. groff and man read them without a warning, also in a Russian locale
+# and, the English ones, in the C locale, where their Russian texts read in ASCII,
 # every Russian text they quote is one that the programs write, they have the sections a
 # reader looks for (the Russian ones the same as the English), their footer names the
 # version, read from the source tree as installed, and their examples run as written.
@@ -29,6 +30,13 @@ declare -A complaining=(
     [gencurve]=$'x\n4\n40\n3\n4\n0.45 0 0.5 q\n0.5 0.45\n0.55 0\n1e50\n1.0\n'
     [sqcurve]=$'0\n17\n3\nx\n1e50\n1\n0.4\n'
     [triangle]=$'x\n19\n7\n'
+)
+# A text of each English page as it reads in the C locale.
+declare -A transliterated=(
+    [gencurve]="Skol'ko opornykh tochek mezhdu (0, 0) i (1, 0)?"
+    [sqcurve]="Vvedite glubinu rekursii (naprimer, 5):"
+    [triangle]="Vvedite glubinu rekursii (naprimer, 7):"
+    [selfsim]="Vvod zakonchilsya ran'she, chem byli dany vse otvety."
 )
 declare -A russian_heading=(
     [NAME]=ИМЯ [SYNOPSIS]=ОБЗОР [DESCRIPTION]=ОПИСАНИЕ [QUESTIONS]=ВОПРОСЫ
@@ -93,6 +101,13 @@ for name in gencurve.1 sqcurve.1 triangle.1 selfsim.7; do
         done <<<"$examples"
 
         if [ "$page" = "$english" ]; then
+            # In the C locale the Russian texts read in ASCII transliteration, with no warning.
+            ascii=$(env -u LC_ALL LANG=C man --warnings -l "$page" 2>"$scratch/err")
+            [ -s "$scratch/err" ] && fail "$page: man in the C locale: $(cat "$scratch/err")"
+            ! LC_ALL=C grep -n '[^[:print:][:space:]]' <<<"$ascii" >"$scratch/err" ||
+                fail "$page: man in the C locale writes more than ASCII: $(cat "$scratch/err")"
+            tr -s '[:space:]' ' ' <<<"$ascii" | grep -qF "${transliterated[$program]}" ||
+                fail "$page: man in the C locale has no \"${transliterated[$program]}\""
             IFS='|' read -ra wanted <<<"${sections[$section]}"
             [ "$(headings "$page")" = "$(printf '%s\n' "${wanted[@]}")" ] ||
                 fail "$page: sections $(headings "$page" | xargs); wanted: ${wanted[*]}"
