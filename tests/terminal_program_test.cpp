@@ -490,6 +490,50 @@ TEST(terminal_screen, the_last_row_tells_the_lines_drawn_and_esc_stops_the_drawi
     EXPECT_EQ(files_in(folder), std::vector<std::string>{});
 }
 
+// Ctrl-Z at a question, then fg: the question, which the stop's echo and the shell's
+// words pushed away, is shown again, and its answer taken as before.
+TEST(terminal_dialogue, a_question_is_shown_again_after_ctrl_z_and_fg) {
+    const struct {
+        const dialogue& d;
+        size_t answered;  // before the stop
+        const char* shown_again;
+    } cases[] = {
+        {dialogues[2], 0, "Введите глубину рекурсии (например, 7):|\n"},
+        // The points' question, which no single answer follows.
+        {gencurve, 3, "|\nВведите пары координат (x, y) опорных точек, исключая точки (0, 0) и (1, 0).|\nНапример,|\n"
+                      "0.45 0|\n0.5 0.45|\n0.55 0|\n|\n|\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d.program);
+        program_pane pane(program_pane::for_a_shell{}, 100, 30);
+        // The rows down to the cursor's.
+        const auto written = [&] {
+            std::vector<std::string> rows = pane.screen();
+            rows.resize(std::min(rows.size(), size_t(std::stoi(pane.format("#{cursor_y}")) + 1)));
+            return joined(rows);
+        };
+        ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("$|") != std::string::npos; }));
+        // So that fg names the program alone.
+        pane.type_line("export SELFSIM_DRIVER=none SELFSIM_OUTPUT=" + scratch_folder() + "/figure.png");
+        pane.type_line(program_path(c.d.program));
+        ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find(c.d.first_question) != std::string::npos; }))
+            << joined(pane.screen());
+        for (size_t i = 0; i < c.answered; ++i) pane.type_line(c.d.answers[i]);
+        ASSERT_TRUE(pane.wait_until([&] { return written().ends_with(c.shown_again); }))
+            << joined(pane.screen());
+        pane.press("C-z");
+        ASSERT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("Stopped") != std::string::npos; }))
+            << joined(pane.screen());
+        pane.type_line("fg");
+        const std::string again = "$ fg|\n" + program_path(c.d.program) + "|\n" + c.shown_again;
+        EXPECT_TRUE(pane.wait_until([&] { return written().ends_with(again); })) << written();
+        for (size_t i = c.answered; i < c.d.answers.size(); ++i) pane.type_line(c.d.answers[i]);
+        pane.type_line("echo \"exit status $?\"");
+        EXPECT_TRUE(pane.wait_until([&] { return joined(pane.screen()).find("exit status 0|") != std::string::npos; }))
+            << joined(pane.screen());
+    }
+}
+
 // Ctrl-Z on the shown figure gives the shell its screen and cursor back; fg takes the
 // alternate screen again and draws the figure anew, and a key still ends the program.
 TEST(terminal_screen, ctrl_z_gives_the_shell_its_screen_and_fg_draws_the_figure_anew) {

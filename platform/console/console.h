@@ -23,6 +23,9 @@ void write_held_words();
 void clear_text_screen();
 // Writes the text to the stream and flushes it. When standard output cannot take it
 // (closed, a broken pipe, a full device) the program ends with a message and status 1.
+// Beyond its name: with standard input and output terminals, the last text written on
+// standard output, the question, is written again when the program is continued in the
+// foreground after a stop (Ctrl-Z, then fg), until the dialogue ends (end_dialogue_line).
 void console_print(FILE* stream, const char* text);
 // Whether the last answer read from standard input was typed ahead: read from a line that
 // the terminal had echoed whole before the last question was written.
@@ -30,5 +33,6 @@ void note_answer_typed_ahead(bool typed_ahead);
 // Ends the dialogue's last line, before the drawing, when the dialogue's output does not
 // end with a line break and the last answer's echo did not end it: the answers were not
 // echoed (standard input is no terminal) or the last one was typed ahead. So later output,
-// and the shell's prompt, do not glue onto the last question.
+// and the shell's prompt, do not glue onto the last question. The question is then no
+// longer written again after a stop.
 void end_dialogue_line();
