@@ -62,8 +62,10 @@ void close_fd(int& fd) {
 // In the child, after the fork: its streams, a shell's signals and limits, then the program.
 [[noreturn]] void become(const child_options& o, int in, int out, int err, int slave, char* const* argv,
                          char* const* envp) {
+    // A session of its own, so that no child reaches the caller's terminal through
+    // /dev/tty: only a terminal made for it, where one is.
+    setsid();
     if (o.streams == child_streams::terminal) {
-        setsid();
         ioctl(slave, TIOCSCTTY, 0);
         in = out = err = slave;
     } else if (o.streams == child_streams::input_terminal) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 enum class child_streams {
+    // In a session of its own, with no controlling terminal but one made for it here:
     pipes,           // standard input, output and error: a pipe each
     terminal,        // all three a fresh pseudo-terminal, the child's controlling terminal
     input_terminal,  // standard input a fresh pseudo-terminal, output and error pipes

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -537,6 +538,60 @@ INSTANTIATE_TEST_SUITE_P(cases, window_terminal_key,
                                          // An arrow key's sequence begins with Esc and stops nothing.
                                          terminal_key{"arrow_kept_for_the_wait", "\x1b[A", 0, true},
                                          terminal_key{"letter_kept_for_the_wait", "x", 0, true}),
+                         [](const auto& info) { return info.param.name; });
+
+struct piped_answers_key {
+    const char* name;
+    const char* answers;
+    bool mid_drawing;  // the key pressed while the figure is drawn, else once it is complete
+    const char* key;  // by its tmux name
+};
+
+class window_piped_answers : public window, public testing::WithParamInterface<piped_answers_key> {};
+
+// With the answers from a file, as a user runs a gallery's command in a terminal on the
+// desktop, the keys typed in that terminal count as the window's, as they do when the
+// answers are typed: Esc stops the drawing, another key ends the wait. None of them stays
+// for the shell, which then reads a line of its own.
+TEST_P(window_piped_answers, keys_typed_in_the_terminal_reach_the_window_and_not_the_shell) {
+    // A short folder: a socket's path has room for some hundred bytes.
+    const std::string folder = scratch_folder(), answers = folder + "/answers.txt";
+    {
+        std::ofstream(answers) << GetParam().answers;
+    }
+    tmux_pane pane(folder + "/tmux", {"HISTFILE=/dev/null", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"}, 80,
+                   24);
+    ASSERT_TRUE(pane.found()) << "tmux is needed: scripts/bootstrap test installs it";
+    const auto screen = [&] {
+        std::string text;
+        for (const std::string& row : pane.screen()) text += row + "|\n";
+        return text;
+    };
+    ASSERT_TRUE(eventually([&] { return screen().find("$|") != std::string::npos; }, state_limit)) << screen();
+    pane.type_line(x.setting() + " SELFSIM_DRIVER=window SELFSIM_THREADS=1 " + program_path("gencurve") + " < " +
+                   answers + "; echo \"exit status $?\"");
+    const x_server::window w = wait_for_window();
+    ASSERT_NE(w, 0u) << screen();
+    if (GetParam().mid_drawing) {
+        ASSERT_TRUE(eventually([&] { return x.title(w).ends_with("%), Esc остановит"); }, state_limit)) << x.title(w);
+    } else {
+        ASSERT_TRUE(waits_for_a_key(w)) << x.title(w);
+    }
+    pane.press(GetParam().key);
+    ASSERT_TRUE(eventually([&] { return screen().find("exit status 0|") != std::string::npos; }, state_limit))
+        << screen() << x.title(w);
+    EXPECT_EQ(x.find("gencurve"), 0u);
+    // The shell's prompt follows with nothing typed on it.
+    EXPECT_TRUE(eventually([&] { return screen().find("exit status 0|\n$|\n") != std::string::npos; }, state_limit))
+        << screen();
+    pane.type_line("echo \"the shell reads $((6 * 7))\"");
+    EXPECT_TRUE(eventually([&] { return screen().find("|\nthe shell reads 42|\n") != std::string::npos; }, state_limit))
+        << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, window_piped_answers,
+                         testing::Values(piped_answers_key{"escape_stops_the_drawing", long_answers, true, "Escape"},
+                                         piped_answers_key{"a_key_ends_the_wait", koch_answers, false, "x"}),
                          [](const auto& info) { return info.param.name; });
 
 // On a quiet machine stopping takes a few milliseconds; this bounds it on a loaded one.

@@ -8,9 +8,10 @@
 // framebuffer pixel for pixel: at the largest whole zoom that fits the display, scaled
 // nearest-neighbour and letterboxed when resized; below 1x a shown pixel is lit when any
 // pixel under it is. The title tells how far the drawing is. Closing it or Esc while the
-// figure is drawn stops the drawing; closing it while it waits counts as the key. Where
-// standard input is a terminal, its keys count as the window's: it is raw while the window
-// is open, and Esc there stops the drawing too. The window destroyed by another program,
+// figure is drawn stops the drawing; closing it while it waits counts as the key. The keys
+// of a terminal count as the window's: standard input's, or where the answers came from a
+// pipe or a file the controlling terminal's. It is raw while the window is open, and Esc
+// there stops the drawing too. The window destroyed by another program,
 // or its display's connection lost, counts as closed.
 // Refused, with `shown` left null, when SDL's video cannot start (no display, or one that
 // does not answer within 2 s) or refuses the size.

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/base/codepage.h"
@@ -76,13 +78,35 @@ void on_suspend(int) {
     errno = saved_errno;
 }
 
+// The terminal whose keys count as the window's: standard input when it is one, else the
+// controlling terminal (answers from a pipe or a file) while the program is in its
+// foreground, so that a job in the background is not stopped for touching it; -1 for none.
+class keys_terminal {
+public:
+    keys_terminal() {
+        if (isatty(STDIN_FILENO)) return;
+        fd_ = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) close(std::exchange(fd_, -1));
+    }
+    ~keys_terminal() {
+        if (fd_ != STDIN_FILENO && fd_ >= 0) close(fd_);
+    }
+    keys_terminal(const keys_terminal&) = delete;
+    keys_terminal& operator=(const keys_terminal&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = STDIN_FILENO;
+};
+
 // The part's window as a display. The title's text, the pixels' copy and the terminal's
-// keys are the program's own. Where the answers came from a terminal, its keys count as
-// the window's: it is raw from the window's opening to its end, so that Esc typed there
-// stops the drawing, and a key typed during it is kept for the wait.
+// keys are the program's own. Where there is a terminal (keys_terminal), its keys count
+// as the window's: it is raw from the window's opening to its end, so that Esc typed
+// there stops the drawing, and a key typed during it is kept for the wait.
 class part_window : public display {
 public:
-    part_window(const window_part_calls& part, window_part* window) : part_(part), window_(window) {
+    part_window(const window_part_calls& part, window_part* window)
+        : part_(part), window_(window), raw_(terminal_.fd()) {
         if (!raw_.active()) return;
         struct sigaction suspend = {};
         suspend.sa_handler = on_suspend;
@@ -100,7 +124,7 @@ public:
         if (moment == window_part_stop) return false;
         if (const long now = now_ms(); raw_.active() && now - keys_checked_ms_ >= key_check_ms) {
             keys_checked_ms_ = now;
-            if (escape_typed(STDIN_FILENO, typed_)) return false;
+            if (escape_typed(terminal_.fd(), typed_)) return false;
         }
         if (moment == window_part_now) hand_over(fb, drawing_status(progress));
         return true;
@@ -109,9 +133,9 @@ public:
     int wait_key(const framebuffer& fb) override {
         hand_over(fb, finished_status());
         if (!typed_.empty()) return static_cast<unsigned char>(typed_[0]);
-        const int key = part_.wait_key(window_, raw_.active() ? STDIN_FILENO : -1);
+        const int key = part_.wait_key(window_, raw_.active() ? terminal_.fd() : -1);
         if (key == window_part_key_out_of_memory) throw std::bad_alloc();
-        return key == window_part_terminal_key ? std::max(0, read_key(STDIN_FILENO)) : key;
+        return key == window_part_terminal_key ? std::max(0, read_key(terminal_.fd())) : key;
     }
 
 private:
@@ -124,6 +148,7 @@ private:
 
     const window_part_calls& part_;
     window_part* const window_;
+    const keys_terminal terminal_;  // restored by raw_ before it is closed
     const raw_terminal raw_;
     struct sigaction old_suspend_ = {};
     std::string typed_;  // on the terminal during the drawing, oldest first
