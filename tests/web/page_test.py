@@ -477,7 +477,8 @@ try:
     for at in range(len(entries)):
         entry = browser.find_elements(By.CSS_SELECTOR, "#gallery a")[at]
         title = entry.text
-        entry.click()
+        entry.click()  # the last figure stays complete until the address is opened
+        wait(lambda: state() != "complete", 5, f"the gallery's {title} opened")
         wait(lambda: state() == "complete", 20, f"the gallery's {title}")
         name = browser.execute_script("return location.hash").split("?")[0][1:]
         expected = [p for p in pictures if p.read_bytes() == base64.b64decode(
