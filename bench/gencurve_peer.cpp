@@ -86,6 +86,45 @@ bool write_png(FILE* out) {
     return true;
 }
 
+// The SVG's head, or the pixels of the PNG, all 0.
+void start_screen(FILE* out, bool as_svg) {
+    if (as_svg) {
+        svg = out;
+        std::fprintf(out,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n"
+                     "<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n"
+                     "<g transform=\"translate(0.5 0.5)\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"1\" "
+                     "stroke-linecap=\"square\" shape-rendering=\"crispEdges\">\n",
+                     width, height, width, height, width, height);
+    } else {
+        pixels.assign(size_t(width) * size_t(height), 0);
+    }
+}
+
+// The base, a segment (k below 3) or a k-gon, each of its edges a curve of `depth` levels.
+void draw_base(int k, float size, int depth, float world_width, float world_height) {
+    if (k < 3) {
+        const float x0 = float((extended(world_width) - (extended(world_width) - 1) * size) * 0.5f);
+        const float y = float(extended(world_height) * 0.5f);
+        curve(x0, y, float(extended(world_width) - x0), y, depth);
+    } else {
+        const float cx = float(extended(world_width) / 2.0f), cy = float(extended(world_height) / 2.0f);
+        const float radius = float(extended(cy) * 0.9 * size), pi = float(extended(std::atan(1.0)) * 4.0f);
+        const float step = float((2.0f * extended(pi)) / k);
+        float angle = float(extended(step) * -0.5);
+        float px = float(extended(radius) * std::cos(double(angle)) + cx);
+        float py = float(extended(radius) * std::sin(double(angle)) + cy);
+        for (int i = 0; i < k; ++i) {
+            const float qx = px, qy = py;
+            angle = float(extended(angle) + step);
+            px = float(extended(radius) * std::cos(double(angle)) + cx);
+            py = float(extended(radius) * std::sin(double(angle)) + cy);
+            curve(qx, qy, px, py, depth);
+        }
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -109,38 +148,9 @@ int main() {
     const float world_width = 10, world_height = float(extended(height - 1) * world_width / (width - 1));
     scale_x = float(extended(width - 1) / world_width);
     scale_y = float(extended(height - 1) / world_height);
-    if (as_svg) {
-        svg = out;
-        std::fprintf(out,
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n"
-                     "<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n"
-                     "<g transform=\"translate(0.5 0.5)\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"1\" "
-                     "stroke-linecap=\"square\" shape-rendering=\"crispEdges\">\n",
-                     width, height, width, height, width, height);
-    } else {
-        pixels.assign(size_t(width) * size_t(height), 0);
-    }
+    start_screen(out, as_svg);
 
-    if (k < 3) {
-        const float x0 = float((extended(world_width) - (extended(world_width) - 1) * size) * 0.5f);
-        const float y = float(extended(world_height) * 0.5f);
-        curve(x0, y, float(extended(world_width) - x0), y, depth);
-    } else {
-        const float cx = float(extended(world_width) / 2.0f), cy = float(extended(world_height) / 2.0f);
-        const float radius = float(extended(cy) * 0.9 * size), pi = float(extended(std::atan(1.0)) * 4.0f);
-        const float step = float((2.0f * extended(pi)) / k);
-        float angle = float(extended(step) * -0.5);
-        float px = float(extended(radius) * std::cos(double(angle)) + cx);
-        float py = float(extended(radius) * std::sin(double(angle)) + cy);
-        for (int i = 0; i < k; ++i) {
-            const float qx = px, qy = py;
-            angle = float(extended(angle) + step);
-            px = float(extended(radius) * std::cos(double(angle)) + cx);
-            py = float(extended(radius) * std::sin(double(angle)) + cy);
-            curve(qx, qy, px, py, depth);
-        }
-    }
+    draw_base(k, size, depth, world_width, world_height);
 
     bool written = true;
     if (as_svg) {

@@ -1,4 +1,4 @@
-#include "screen/answers.h"
+#include "screen/answers_seams.h"
 
 #include <cerrno>
 #include <cmath>

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/answers.h"
+#include "screen/answers_seams.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/answers.h"
+#include "screen/answers_seams.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "gencurve/generator_curve.h"
 #include "screen/world.h"
-#include "tests/graphics_double.h"
+#include "testing/graphics_double.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "screen/world.h"
 #include "sqcurve/square_curve.h"
 #include "sqcurve/square_figure.h"
-#include "tests/graphics_double.h"
+#include "testing/graphics_double.h"
 
 namespace {
 

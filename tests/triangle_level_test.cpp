@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "screen/world.h"
-#include "tests/graphics_double.h"
+#include "testing/graphics_double.h"
 #include "triangle/triangle_level.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "screen/world.h"
-#include "tests/graphics_double.h"
+#include "testing/graphics_double.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/graphics_double.h"
+#include "testing/graphics_double.h"
 
 #include <cstdio>
 #include <cstdlib>
