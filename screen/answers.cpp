@@ -41,7 +41,7 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 [[noreturn]] void cannot_read(int error) {
     const std::string line = say("\nстандартный ввод: не удаётся прочитать ответы: ") + error_text(error) + "\n";
     std::fputs(line.c_str(), stderr);
-    std::exit(1);
+    end_program(1);
 }
 
 // The next character of the answers, or EOF at their end; a read that a signal cut short
