@@ -207,6 +207,7 @@ void ask_point(const char* retry, float& x, float& y) {
 }
 
 void refuse_answer(const char* complaint) {
+    note_answer_refused();
     console_print(answer_output, complaint);
     skip([](int c) { return c != '\n'; });  // the line break too
     mid_line = false;

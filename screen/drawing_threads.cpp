@@ -157,6 +157,12 @@ int threads_for(int64_t lines) {
 
 }  // namespace
 
+int16_t deepest_figure() {
+    const size_t stack = largest_stack();
+    if (stack < stack_for_calls) return 0;
+    return int16_t(std::min<size_t>((stack - stack_for_calls) / bytes_per_level, INT16_MAX));
+}
+
 void* new_piece(void (*make)(const void*), float x, float y) {
     piece& kept = pieces.emplace_back();
     kept.make = make;

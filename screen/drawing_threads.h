@@ -37,6 +37,10 @@ bool drawn_elsewhere(int16_t depth, float x, float y, const Call& call) {
     return true;
 }
 
+// The deepest figure that draw_figure can draw: any 16-bit depth where a thread is made
+// with the stack it needs, else as deep as this thread's stack holds.
+int16_t deepest_figure();
+
 // Draws the figure that `figure` lays out at `depth` with `top_calls` calls of the recursion
 // at that depth (a polygon's edges), whose size in lines at each depth is lines(depth), on
 // a thread whose stack holds the recursion at any depth, whatever the system's stack limit.

@@ -92,6 +92,8 @@ size_t stack_limit() {
     return size_t(limit.rlim_cur);
 }
 
+size_t largest_stack() { return SIZE_MAX; }
+
 refusal run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
     if (stack_limit() >= stack_bytes) {
         work();

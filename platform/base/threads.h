@@ -21,6 +21,9 @@ int usable_cpus();
 refusal run_with_stack(size_t stack_bytes, const std::function<void()>& work);
 // How far this thread's stack may grow, in bytes; SIZE_MAX when it is not limited.
 size_t stack_limit();
+// The largest stack run_with_stack gives work, in bytes: SIZE_MAX where a thread of any
+// stack the memory holds can be made.
+size_t largest_stack();
 
 // A thread of its own for `work`, with a stack of `stack_bytes` (0: the system's), for a
 // crew's worker or a part that waits on events of its own (a window): joined, or left to

@@ -101,6 +101,9 @@ void console_print(FILE* stream, const char* text) {
 
 void note_answer_typed_ahead(bool typed_ahead) { answer_typed_ahead = typed_ahead; }
 
+// Weak, so that the page's screen, which the browser build links, gives its own.
+[[gnu::weak]] void note_answer_refused() {}
+
 void end_dialogue_line() {
     if (last_written != '\n' && (answer_typed_ahead || !isatty(STDIN_FILENO))) console_print(stdout, "\n");
     dialogue_over = true;

@@ -30,6 +30,9 @@ void console_print(FILE* stream, const char* text);
 // Whether the last answer read from standard input was typed ahead: read from a line that
 // the terminal had echoed whole before the last question was written.
 void note_answer_typed_ahead(bool typed_ahead);
+// The answer line last read was refused, and its question comes again: a page marks the
+// line so (platform/web); a terminal needs nothing.
+void note_answer_refused();
 // Ends the dialogue's last line, before the drawing, when the dialogue's output does not
 // end with a line break and the last answer's echo did not end it: the answers were not
 // echoed (standard input is no terminal) or the last one was typed ahead. So later output,

@@ -1,5 +1,4 @@
 #include <emscripten/html5.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -44,16 +43,6 @@ int clock_gettime(clockid_t clock, struct timespec* time) {
     }
     time->tv_sec = time_t(ms / 1000);
     time->tv_nsec = long((ms - double(time->tv_sec) * 1000) * 1e6);
-    return 0;
-}
-
-// Its getrlimit knows no limit of the stack, which is the browser's engine's: about a
-// megabyte, where the deepest recursion was seen to overflow at between 3000 and 3500 levels
-// (gencurve with no points). Told as 2 MiB, the stack of 2048 levels (screen/drawing_threads.cpp),
-// so that a deeper figure is refused with its cause rather than overflow.
-int getrlimit(int resource, struct rlimit* limit) {
-    constexpr rlim_t stack_bytes = rlim_t(2) << 20;
-    limit->rlim_cur = limit->rlim_max = resource == RLIMIT_STACK ? stack_bytes : RLIM_INFINITY;
     return 0;
 }
 

@@ -1,17 +1,19 @@
-# cmake -DPAGE=index.html -DSCRIPTS="gallery.js;page.js" -DPROGRAMS="a.js;b.js" -DOUTPUT=out.html -P make_page.cmake
-# The page with its programs and its scripts inside: each program's factory kept under its
-# name in `programs`, each in a function of its own, so that none sees another's globals;
-# the page's scripts one after another in one strict script.
+# cmake -DPAGE=index.html -DSCRIPTS="engine.js;gallery.js;page.js" -DPROGRAMS="a.js;b.js" -DOUTPUT=out.html -P make_page.cmake
+# The page with its programs and its scripts inside: each program's text in a script element
+# of its own (id program-NAME) that the page does not run, from which the engine makes the
+# program's workers; the page's scripts one after another in one strict script.
 file(READ ${PAGE} page)
-set(programs "<script>\nconst programs = {};\n</script>\n")
+set(programs "")
 foreach(program ${PROGRAMS})
   get_filename_component(name ${program} NAME_WE)
   file(READ ${program} code)
-  string(FIND "${code}" "</script" closing)
-  if(NOT closing EQUAL -1)
-    message(FATAL_ERROR "${program} holds </script and cannot be put inside the page")
-  endif()
-  string(APPEND programs "<script>\nprograms.${name} = (function () {\n${code}\nreturn Module;\n})();\n</script>\n")
+  foreach(closing "</script" "<!--")
+    string(FIND "${code}" "${closing}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${program} holds ${closing} and cannot be put inside the page")
+    endif()
+  endforeach()
+  string(APPEND programs "<script type=\"text/x-program\" id=\"program-${name}\">\n${code}\n</script>\n")
 endforeach()
 set(script "")
 foreach(part ${SCRIPTS})

@@ -95,10 +95,13 @@ function faulted(r, thrown) {
 // would, while the program takes them (a link); `how.ready` answers put in the field one
 // by one for the person to take with Enter or edit (Again).
 function start(name, how = {}) {
-  if (run) run.over = true;  // a run left behind sees Esc and its output dropped
+  if (run) {
+    run.over = true;  // a run left behind has its output dropped
+    run.handle.stop();
+  }
   const r = {name, size: sizeInput.value.trim(), typed: [], lines: [], deliver: null, keys: [], over: false,
              shown: null, script: how.script || null, ready: how.ready || null, fromAddress: !!how.fromAddress,
-             written: '', question: '', recalled: null};
+             written: '', question: '', recalled: null, refusing: false, handle: null};
   run = r;
   kept = null;
   downloads.hidden = true;
@@ -112,7 +115,7 @@ function start(name, how = {}) {
   setState('dialogue');
   for (const button of programButtons) button.setAttribute('aria-pressed', String(button.dataset.program === name));
   const decoders = {1: new TextDecoder(), 2: new TextDecoder()};
-  programs[name]({
+  r.handle = programs[name]({
     thisProgram: name,
     page: {
       settings: {size: r.size, output: '', screen: 'yes'},
@@ -127,11 +130,12 @@ function start(name, how = {}) {
         const text = decoders[fd].decode(bytes, {stream: true});
         r.written += text;
         // A refusal up to its line's end in the errors' colour, as the program's errors.
-        const refusal = noteRefusal(r, text);
-        const end = refusal < 0 ? 0 : (text.indexOf('\n', refusal) + 1 || text.length);
+        const end = r.refusing ? text.indexOf('\n') + 1 || text.length : 0;
+        if (r.refusing && text.includes('\n')) r.refusing = false;
         append(text.slice(0, end), true);
         append(text.slice(end), fd === 2);
       },
+      refused() { noteRefusal(r); },
       show(pixels, width, height, colours, text, complete, lines) {
         if (!r.over) show(r, pixels, width, height, colours, text, complete, lines);
       },
@@ -147,12 +151,11 @@ function start(name, how = {}) {
   });
 }
 
-// An answer refused is not part of the figure's name, its address or Again's answers.
-// Where the program's words of refusal begin in `text`, -1 where it holds none.
-function noteRefusal(r, text) {
-  const at = r.lines.length ? text.search(/Ошибка|больше/) : -1;
-  if (at >= 0) r.lines[r.lines.length - 1].refused = true;
-  return at;
+// An answer refused is not part of the figure's name, its address or Again's answers. The
+// program tells the refusal before it writes its words of refusal.
+function noteRefusal(r) {
+  if (r.lines.length) r.lines[r.lines.length - 1].refused = true;
+  r.refusing = true;
 }
 
 const accepted = (r) => r.lines.filter((line) => !line.refused).map((line) => line.text);
@@ -387,7 +390,7 @@ function show(r, pixels, width, height, colours, text, complete, lines) {
 
 function completed(r, pixels, width, height, lines) {
   const words = accepted(r);
-  kept = {name: r.name, words, pixels, rgba: r.shown.rgba, width, height, size: r.size};
+  kept = {name: r.name, words, pixels, rgba: r.shown.rgba, width, height, size: r.size, lines};
   describe(r, words, lines);
   downloads.hidden = false;
   setState('complete');
@@ -553,6 +556,7 @@ element('svg').addEventListener('click', () => {
     input: new TextEncoder().encode(figureKept.words.map((word) => word + '\n').join('')),
     size: figureKept.size,
     fileName: name,
+    lines: figureKept.lines,
   }, {
     progress(text) { if (exporting === mine) exportStatus.textContent = text; },
     warning(text) { if (exporting === mine) exportStatus.textContent = text; },
@@ -572,28 +576,6 @@ function cancelExport(text) {
   exportEnded(text, false);
 }
 exportCancel.addEventListener('click', () => cancelExport('SVG отменён.'));
-
-// The SVG: the program run again on the figure's answers with no screen, its SVG writer's file.
-function exportSvg(figureAsked, ui) {
-  let input = figureAsked.input;
-  programs[figureAsked.name]({
-    thisProgram: figureAsked.name,
-    page: {
-      settings: {size: figureAsked.size, output: '/figure.svg', screen: ''},
-      read(deliver) {
-        const bytes = input;
-        input = new Uint8Array(0);
-        deliver(bytes);
-      },
-      write() {},
-    },
-    onExit(code) {
-      if (code === 0) ui.done(new Blob([this.FS.readFile('/figure.svg')], {type: 'image/svg+xml'}));
-      else ui.failed(`статус ${code}`);
-    },
-  });
-  return {cancel() {}};  // done before the page hears the click
-}
 
 for (const button of programButtons)
   button.addEventListener('click', () => {

@@ -8,7 +8,13 @@
 //                 a pixel, the palette's colours as 0xRRGGBB, a line of status, and whether
 //                 the figure is complete
 //   key()         the next key pressed, -1 when none is waiting
-// Other descriptors are the module's own file system's.
+//   refused()     the answer line just read was refused; the question comes again
+//   file(bytes)   the bytes written to the figure's file, in order, as they are written:
+//                 a view of the module's memory, good only during the call. The file is
+//                 made whole only once the program ends with status 0.
+// Other descriptors are the module's own file system's. Its regular files are the figure's
+// and its trial: written from their start to their end, they are handed to the page rather
+// than kept, so that a file of gigabytes is never held twice, nor grown and copied again.
 mergeInto(LibraryManager.library, {
   // What the page gave standard input and a read has not yet taken.
   $page_input: {pending: null},
@@ -24,7 +30,7 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  fd_read__deps: ['$file_system_call', '$page_input'],
+  fd_read__deps: ['$file_system_call', '$page_input', '$FS', '$callUserCallback'],
   fd_read: function(fd, iov, iovcnt, pnum) {
     function copy(bytes) {
       var done = 0;
@@ -38,16 +44,45 @@ mergeInto(LibraryManager.library, {
       HEAPU32[pnum >> 2] = done;
       return 0;
     }
-    if (fd != 0) return file_system_call(SYSCALLS.doReadv, fd, iov, iovcnt, pnum);
+    if (fd != 0) {
+      return file_system_call(function(stream, iov, iovcnt) {
+        if (FS.isFile(stream.node.mode) && stream.node.usedBytes && !stream.node.contents)
+          throw new FS.ErrnoError({{{ cDefine('EIO') }}});
+        return SYSCALLS.doReadv(stream, iov, iovcnt);
+      }, fd, iov, iovcnt, pnum);
+    }
     if (page_input.pending) return copy(page_input.pending);
+    // Woken later as the module's own waits are, so that a program whose main returns
+    // after it ends the module's run; bytes given at once are read at once.
     return Asyncify.handleSleep(function(wakeUp) {
-      Module.page.read(function(bytes) { wakeUp(copy(bytes)); });
+      var later = false;
+      Module.page.read(function(bytes) { callUserCallback(function() { wakeUp(copy(bytes)); }, !later); });
+      later = true;
     });
   },
 
-  fd_write__deps: ['$file_system_call'],
+  // What is written to the end of a regular file goes to the page, and the file only
+  // counts its bytes; a write elsewhere in it, or a read, fails: it is the figure's.
+  $write_to_page__deps: ['$FS'],
+  $write_to_page: function(stream, iov, iovcnt) {
+    var node = stream.node;
+    if (!FS.isFile(node.mode)) return SYSCALLS.doWritev(stream, iov, iovcnt);
+    if (stream.position != node.usedBytes || node.contents && node.contents.length) throw new FS.ErrnoError({{{ cDefine('EIO') }}});
+    var done = 0;
+    for (var i = 0; i < iovcnt; i++) {
+      var base = HEAPU32[(iov + 8 * i) >> 2], length = HEAPU32[(iov + 8 * i + 4) >> 2];
+      if (length) Module.page.file(HEAPU8.subarray(base, base + length));
+      done += length;
+    }
+    node.usedBytes += done;
+    stream.position += done;
+    node.timestamp = Date.now();
+    return done;
+  },
+
+  fd_write__deps: ['$file_system_call', '$write_to_page'],
   fd_write: function(fd, iov, iovcnt, pnum) {
-    if (fd != 1 && fd != 2) return file_system_call(SYSCALLS.doWritev, fd, iov, iovcnt, pnum);
+    if (fd != 1 && fd != 2) return file_system_call(write_to_page, fd, iov, iovcnt, pnum);
     var done = 0;
     for (var i = 0; i < iovcnt; i++) {
       var base = HEAPU32[(iov + 8 * i) >> 2], length = HEAPU32[(iov + 8 * i + 4) >> 2];

@@ -1,5 +1,8 @@
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/base/codepage.h"
 #include "platform/base/settings.h"
 #include "platform/console/console.h"
@@ -23,7 +26,8 @@ std::string setting(const char* name) {
 
 // The page gives the screen's size as a user chose it, whether its canvas shows the figure,
 // and the file of the SVG it asks for in the module's own file system; a PNG the page makes
-// from the canvas itself. The figure is drawn on one thread.
+// from the canvas itself. The figure is drawn by as many instances of the program as the
+// page gives it workers (page_threads.cpp), one when it gives none.
 platform_settings read_settings() {
     platform_settings s;
     const std::string size = setting("size");
@@ -31,6 +35,6 @@ platform_settings read_settings() {
     s.output_path = setting("output");
     if (!s.output_path.empty()) s.format = output_format::svg;
     s.driver = setting("screen").empty() ? driver_choice::none : driver_choice::detect;
-    s.threads = 1;
+    s.threads = std::clamp(std::atoi(setting("workers").c_str()), 1, most_threads);
     return s;
 }
