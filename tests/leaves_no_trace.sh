@@ -4,7 +4,9 @@
 # shows), and the mounts.
 #   leaves_no_trace.sh record STATE    before the first test
 #   leaves_no_trace.sh compare STATE   after the last: fails naming what changed
-# It sees whatever changed them meanwhile: on CI nothing else runs.
+# It sees whatever changed them meanwhile: on CI nothing else runs. On a shared machine,
+# what other programs change for a moment (a compiler's files, another run's folders) is
+# gone when it looks again, 10 s later; what stays changed is told.
 set -eu
 home=${HOME:?}
 
@@ -19,9 +21,15 @@ state() {
 case $1 in
 record) state >"$2" ;;
 compare)
-    if ! changes=$(state | diff "$2" -); then
+    changes() { state | diff "$1" - | grep '^[<>]' || true; }
+    stayed=$(changes "$2")
+    if [ -n "$stayed" ]; then
+        sleep 10
+        stayed=$(changes "$2" | grep -Fx -e "$stayed" || true)
+    fi
+    if [ -n "$stayed" ]; then
         echo "leaves_no_trace: the tests changed what they must leave as they found it:" >&2
-        printf '%s\n' "$changes" | sed -n -e 's/^< /  was:  /p' -e 's/^> /  now:  /p' >&2
+        printf '%s\n' "$stayed" | sed -e 's/^< /  was:  /' -e 's/^> /  now:  /' >&2
         exit 1
     fi
     ;;
