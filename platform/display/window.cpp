@@ -1,4 +1,4 @@
-#include "platform/display/window_part.h"
+#include "platform/display/window_inside.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -34,6 +34,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/terminal_text.h"
 #include "platform/base/threads.h"
+#include "platform/display/frame_reduction.h"
 #include "platform/raster/framebuffer.h"
 
 // SDL lives on a thread of its own, the window's thread: it opens the window, waits on
@@ -405,9 +406,8 @@ private:
         SDL_RenderPresent(renderer_);
     }
 
-    // The frame reduced to w x h (at most its own size) in reduced_, made anew only when
-    // the frame or the size changed. Pixel (x, y) falls in (x * w / width, y * h / height),
-    // which takes its highest colour number: every line keeps a lit pixel at its place.
+    // The frame reduced to w x h (at most its own size) in reduced_ (frame_reduction.h),
+    // made anew only when the frame or the size changed.
     void reduce(int w, int h) {
         if (!reduced_stale_ && w == reduced_w_ && h == reduced_h_) return;
         if (w != reduced_w_ || h != reduced_h_) {
@@ -418,18 +418,7 @@ private:
         }
         reduced_stale_ = false;
         if (!reduced_) return;
-        std::vector<int> column_of(static_cast<size_t>(width_));
-        for (int x = 0; x < width_; ++x) column_of[size_t(x)] = int(int64_t(x) * w / width_);
-        std::vector<uint8_t> small(size_t(w) * size_t(h), 0);
-        const uint8_t* from = frame_.data();
-        for (int y = 0; y < height_; ++y, from += width_) {
-            uint8_t* to = small.data() + size_t(int64_t(y) * h / height_) * size_t(w);
-            for (int x = 0; x < width_; ++x) {
-                uint8_t& shown = to[column_of[size_t(x)]];
-                shown = std::max(shown, from[x]);
-            }
-        }
-        upload(reduced_, small, w, h);
+        upload(reduced_, reduce_frame(frame_, width_, height_, w, h), w, h);
     }
 
     void upload(SDL_Texture* texture, const std::vector<uint8_t>& pixels, int w, int h) const {
@@ -614,7 +603,8 @@ namespace {
 // Kept to the end, never destroyed: its thread may still wake up to it.
 window_part* not_answering = nullptr;
 
-// Why SDL's video does not start here; "" where it does.
+}  // namespace
+
 std::string video_refusal() {
     if (display_silent) return silent_reason();
     // Left to a thread that never comes back, else gone with the thread.
@@ -641,7 +631,6 @@ std::string video_refusal() {
     return why_not;
 }
 
-// Why no window opens; "" with the window in `opened`.
 std::string opening_refusal(int width, int height, const uint32_t* palette, window_part*& opened) {
     if (display_silent) return silent_reason();
     auto shown = std::make_unique<window_part>();
@@ -651,59 +640,12 @@ std::string opening_refusal(int width, int height, const uint32_t* palette, wind
     return why_not;
 }
 
-// The reason in the boundary's buffer, and the outcome it makes.
-int told(const std::string& reason, window_refusal* out) {
-    const size_t length = std::min(reason.size(), sizeof out->text - 1);
-    std::memcpy(out->text, reason.data(), length);
-    out->text[length] = '\0';
-    return reason.empty() ? window_part_done : window_part_refused;
-}
+window_part_moment window_moment(window_part& window) { return window.moment(); }
 
-// No exception leaves the part: lack of memory, or of a thread, is told by `lacking`.
-// Any other is a fault of the part, which ends the program.
-template <typename Call>
-int guarded(int lacking, Call call) noexcept {
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return lacking;
-    } catch (const std::system_error& e) {
-        if (e.code() == std::errc::not_enough_memory || e.code() == std::errc::resource_unavailable_try_again)
-            return lacking;
-        std::terminate();
-    }
-}
+uint8_t* window_frame(window_part& window) { return window.frame(); }
 
-int part_reachable(window_refusal* reason) {
-    return guarded(window_part_out_of_memory, [&] { return told(video_refusal(), reason); });
-}
+void window_frame_done(window_part& window, const char* title) { window.frame_done(title); }
 
-int part_open(int width, int height, const uint32_t* palette, window_part** opened, window_refusal* reason) {
-    *opened = nullptr;
-    return guarded(window_part_out_of_memory,
-                   [&] { return told(opening_refusal(width, height, palette, *opened), reason); });
-}
+int window_wait_key(window_part& window, int terminal) { return window.wait_key(terminal); }
 
-int part_moment(window_part* window) { return window->moment(); }
-
-uint8_t* part_frame(window_part* window) { return window->frame(); }
-
-int part_frame_done(window_part* window, const char* title) {
-    return guarded(window_part_out_of_memory, [&] {
-        window->frame_done(title);
-        return int(window_part_done);
-    });
-}
-
-int part_wait_key(window_part* window, int terminal) {
-    return guarded(window_part_key_out_of_memory, [&] { return window->wait_key(terminal); });
-}
-
-void part_close(window_part* window) { delete window; }
-
-const window_part_calls calls = {part_reachable, part_open, part_moment, part_frame, part_frame_done, part_wait_key,
-                                 part_close};
-
-}  // namespace
-
-extern "C" [[gnu::visibility("default")]] const window_part_calls* window_part_entries() { return &calls; }
+void close_window(window_part* window) { delete window; }
