@@ -21,7 +21,7 @@ constexpr int64_t least_split_lines = 1 << 16;
 // taking it costs little beside drawing it: one atomic addition, and where the lines
 // keep their call order, a hand-off that may wake a thread, some tens of microseconds.
 constexpr int64_t least_run_lines = 1 << 10;
-constexpr int64_t least_run_lines_in_order = 1 << 14;
+constexpr int64_t least_run_lines_in_order = 1 << 12;
 // Pieces of fewer lines cost more to keep, hand over and write in order than they save: a
 // figure whose top calls are smaller (a polygon of thousands of edges) is drawn on one thread.
 constexpr double least_piece_lines = 256;
@@ -31,7 +31,7 @@ constexpr int64_t runs_per_thread = 32;
 // Where the lines keep their call order, fewer and longer runs, as each is handed over
 // twice; yet at most about this many lines a run, so that those drawn ahead of the file
 // stay small. Two runs a thread at most are drawn and not yet written.
-constexpr int64_t runs_per_thread_in_order = 2;
+constexpr int64_t runs_per_thread_in_order = 8;
 constexpr int64_t most_lines_in_order = 1 << 16;
 constexpr size_t records_per_thread = 2;
 
