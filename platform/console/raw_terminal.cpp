@@ -33,6 +33,17 @@ raw_terminal::~raw_terminal() {
     pop_undo(restore_mode);
 }
 
+suspend_handler::suspend_handler(const raw_terminal& raw, void (*on_suspend)(int)) {
+    if (!raw.active()) return;
+    struct sigaction suspend = {};
+    suspend.sa_handler = on_suspend;
+    installed_ = sigaction(SIGTSTP, &suspend, &found_) == 0;
+}
+
+suspend_handler::~suspend_handler() {
+    if (installed_) sigaction(SIGTSTP, &found_, nullptr);
+}
+
 void raw_terminal::stop_program() {
     restore_mode();
     struct sigaction suspend = {}, ours;

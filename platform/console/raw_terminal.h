@@ -1,4 +1,5 @@
 #pragma once
+#include <signal.h>
 
 // Keeps the terminal on `fd` (standard input unless given) in raw mode (no line editing,
 // no echo; Ctrl-C still interrupts) while it lives. The mode is restored on every exit
@@ -17,4 +18,19 @@ public:
 
 private:
     bool active_ = false;
+};
+
+// While it lives, and where `raw` is active, Ctrl-Z (SIGTSTP) runs `on_suspend`, an
+// async-signal-safe handler that ends in raw_terminal::stop_program(); the handler found
+// is put back when it goes.
+class suspend_handler {
+public:
+    suspend_handler(const raw_terminal& raw, void (*on_suspend)(int));
+    ~suspend_handler();
+    suspend_handler(const suspend_handler&) = delete;
+    suspend_handler& operator=(const suspend_handler&) = delete;
+
+private:
+    bool installed_ = false;
+    struct sigaction found_ = {};
 };

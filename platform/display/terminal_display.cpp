@@ -122,14 +122,12 @@ public:
         write_to_terminal(enter_screen);
         if (raw_->active()) {
             reply_ = ask_terminal(input_, typed_);
-            struct sigaction suspend = {};
-            suspend.sa_handler = on_suspend;
-            sigaction(SIGTSTP, &suspend, &old_suspend_);
+            suspend_.emplace(*raw_, on_suspend);
         }
     }
 
     ~terminal_display() override {
-        if (raw_->active()) sigaction(SIGTSTP, &old_suspend_, nullptr);
+        suspend_.reset();
         leave_alternate_screen();
         pop_undo(leave_alternate_screen);
         close_terminal_output();
@@ -240,7 +238,7 @@ private:
     std::optional<raw_terminal> raw_;
     sigset_t old_mask_;
     struct sigaction old_resize_;
-    struct sigaction old_suspend_ = {};
+    std::optional<suspend_handler> suspend_;
     terminal_reply reply_;
     std::string typed_;  // keys typed before the wait for one, oldest first
     long keys_checked_ms_ = 0;

@@ -106,16 +106,8 @@ private:
 class part_window : public display {
 public:
     part_window(const window_part_calls& part, window_part* window)
-        : part_(part), window_(window), raw_(terminal_.fd()) {
-        if (!raw_.active()) return;
-        struct sigaction suspend = {};
-        suspend.sa_handler = on_suspend;
-        sigaction(SIGTSTP, &suspend, &old_suspend_);
-    }
-    ~part_window() override {
-        part_.close(window_);
-        if (raw_.active()) sigaction(SIGTSTP, &old_suspend_, nullptr);
-    }
+        : part_(part), window_(window), raw_(terminal_.fd()), suspend_(raw_, on_suspend) {}
+    ~part_window() override { part_.close(window_); }
     part_window(const part_window&) = delete;
     part_window& operator=(const part_window&) = delete;
 
@@ -150,7 +142,7 @@ private:
     window_part* const window_;
     const keys_terminal terminal_;  // restored by raw_ before it is closed
     const raw_terminal raw_;
-    struct sigaction old_suspend_ = {};
+    const suspend_handler suspend_;  // put back after the window closes
     std::string typed_;  // on the terminal during the drawing, oldest first
     long keys_checked_ms_ = 0;
 };
