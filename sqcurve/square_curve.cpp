@@ -14,14 +14,16 @@ void draw_square_curve(float x1, float y1, float x2, float y2, int16_t depth) {
         const float ey = rounded_difference_times(y2, y1, end_fraction);
         const float ax = rounded_sum(x1, ex), ay = rounded_sum(y1, ey);
         const float bx = rounded_difference(x2, ex), by = rounded_difference(y2, ey);
-        // Cx = (By - Ay) + Ax, Cy = Ay - (Bx - Ax), the same real as (Ax - Bx) + Ay.
+        // Cx = (By - Ay) + Ax, Cy = Ay - (Bx - Ax), written (Ax - Bx) + Ay: the same float,
+        // since Ax - Bx is -(Bx - Ax) in any rounding to nearest, and adding Ay to it is
+        // subtracting it from Ay.
         const float cx = rounded_difference_plus(by, ay, ax), cy = rounded_difference_plus(ax, bx, ay);
-        // Dx = (Bx - Ax) + Cx, Dy = (By - Ay) + Cy.
-        const float dx = rounded_difference_plus(bx, ax, cx), dy = rounded_difference_plus(by, ay, cy);
+        // D = (B - A) + C.
+        const world_point d = {rounded_difference_plus(bx, ax, cx), rounded_difference_plus(by, ay, cy)};
         world_lineto(ax, ay);
         draw_square_curve(ax, ay, cx, cy, int16_t(depth - 1));
-        draw_square_curve(cx, cy, dx, dy, int16_t(depth - 1));
-        draw_square_curve(dx, dy, bx, by, int16_t(depth - 1));
+        draw_square_curve(cx, cy, d.x, d.y, int16_t(depth - 1));
+        draw_square_curve(d.x, d.y, bx, by, int16_t(depth - 1));
     }
     world_lineto(x2, y2);
 }
