@@ -5,8 +5,9 @@
 #   leaves_no_trace.sh record STATE    before the first test
 #   leaves_no_trace.sh compare STATE   after the last: fails naming what changed
 # It sees whatever changed them meanwhile: on CI nothing else runs. On a shared machine,
-# what other programs change for a moment (a compiler's files, another run's folders) is
-# gone when it looks again, 10 s later; what stays changed is told.
+# what other programs have for a moment (a compiler's files, another run's folders) is
+# left out: the state recorded is what stays 10 s, and a change is told only when it is
+# still there 10 s after it was seen.
 set -eu
 home=${HOME:?}
 
@@ -19,7 +20,11 @@ state() {
 }
 
 case $1 in
-record) state >"$2" ;;
+record)
+    first=$(state)
+    sleep 10
+    state | grep -Fx -e "$first" >"$2"
+    ;;
 compare)
     changes() { state | diff "$1" - | grep '^[<>]' || true; }
     stayed=$(changes "$2")
