@@ -525,6 +525,12 @@ try:
     time.sleep(0.3)
     fitted("resized to 700x900")
     shown("700x900")
+    # A zoom of 150% in that window: fewer CSS pixels, each 1.5 of the screen's.
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": 467, "height": 600, "deviceScaleFactor": 1.5, "mobile": False})
+    time.sleep(0.3)
+    fitted("zoomed to 150%")
+    shown("zoomed")
     browser.quit()
 
     # A phone, upright and turned.
