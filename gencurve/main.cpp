@@ -104,5 +104,5 @@ int main(int argc, char** argv) {
             draw_polygon_base(k, size, depth);
     });
     write_figure();
-    close_graphics_and_end();
+    close_graphics();
 }

@@ -80,7 +80,7 @@ void set_pen(const pen_state& pen) {
     pen_world = {pen.world_x, pen.world_y};
 }
 
-void close_graphics_and_end() {
+void close_graphics() {
     getch();
     closegraph();
     if (graphresult() != graphics_ok) give_up_graphics();

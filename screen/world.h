@@ -50,7 +50,7 @@ void set_pen(const pen_state& pen);
 
 // Waits for a key, leaves graphics and ends the program: with status 0, or 1 if the figure
 // could not be written.
-[[noreturn]] void close_graphics_and_end();
+[[noreturn]] void close_graphics();
 
 // The world point that the pen's pixel was mapped from, a signalling NaN, which no point
 // is, when there is none under the current window: a piece of a curve starts where the previous piece ended, and its

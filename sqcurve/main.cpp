@@ -52,5 +52,5 @@ int main(int argc, char** argv) {
     const float half = fitted_half(power);
     draw_figure(depth, 4, figure_lines, [&] { draw_square_figure(half, depth); });
     write_figure();
-    close_graphics_and_end();
+    close_graphics();
 }

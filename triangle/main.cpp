@@ -45,5 +45,5 @@ int main(int argc, char** argv) {
         draw_triangle_level(x1, y1, x2, y2, x3, y3, depth);
     });
     write_figure();
-    close_graphics_and_end();
+    close_graphics();
 }
