@@ -8,5 +8,5 @@
 void textbook_line(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour);
 
 // The same walk over the whole segment, each pixel tested against the screen: the pixel
-// definition that platform/rasterizer.h promises, here as the bench's reference.
+// definition that platform/raster/rasterizer.h promises, here as the bench's reference.
 void textbook_walk(framebuffer& fb, int x1, int y1, int x2, int y2, uint8_t colour);

@@ -519,11 +519,13 @@ TEST(output_file, a_replaced_file_keeps_its_acl_and_extended_attributes) {
         bool folder_default_acl;  // that a new file there would take
         bool file_acl;  // user nobody may write; the group may only read
         bool note;  // a user.note attribute
+        bool capability;  // a capability set, which the figure must not take
         mode_t mode;
     } cases[] = {
-        {"an_acl_and_a_note", false, true, true, 0660},
-        {"a_note_alone", false, false, true, 0640},
-        {"no_acl_in_a_folder_with_a_default_acl", true, false, false, 0640},
+        {"an_acl_and_a_note", false, true, true, false, 0660},
+        {"a_note_alone", false, false, true, false, 0640},
+        {"no_acl_in_a_folder_with_a_default_acl", true, false, false, false, 0640},
+        {"a_note_kept_and_a_capability_not", false, false, true, true, 0640},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -543,6 +545,12 @@ TEST(output_file, a_replaced_file_keeps_its_acl_and_extended_attributes) {
             continue;
         }
         const auto before = attributes_of(target);
+        // CAP_NET_RAW permitted and effective, in the kernel's revision 2 form.
+        const uint32_t capability[5] = {0x02000001, 1u << 13, 0, 0, 0};
+        if (c.capability && setxattr(target.c_str(), "security.capability", capability, sizeof capability, 0) != 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": no capabilities set here (not root, or not on this file system)\n";
+            continue;
+        }
         struct stat st;
         ASSERT_EQ(stat(target.c_str(), &st), 0);
         ASSERT_EQ(st.st_mode & 0777, c.mode);

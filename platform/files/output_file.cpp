@@ -218,13 +218,22 @@ bool attribute_names(int fd, std::vector<char>& names) {
     }
 }
 
+// Attributes that belong to the old file's contents or grant privilege, as its set-id
+// bits do: a capability set and the integrity measures of its bytes.
+bool of_the_old_contents(const char* name) {
+    return std::strcmp(name, "security.capability") == 0 || std::strcmp(name, "security.ima") == 0 ||
+           std::strcmp(name, "security.evm") == 0;
+}
+
 // `to` gets the extended attributes of `from`, its ACL among them, as GNU tools keep them,
-// where it has not the same already; an ACL that `to` took from its folder goes.
+// where it has not the same already and but those of the old contents; an ACL that `to`
+// took from its folder goes.
 refusal copy_attributes(const std::string& path, int from, int to) {
     std::vector<char> names, value, had;
     if (!attribute_names(from, names)) return cannot_write(path, errno);
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
         const char* name = names.data() + at;
+        if (of_the_old_contents(name)) continue;
         if (!attribute(from, name, value)) {
             if (errno == ENODATA) continue;  // removed meanwhile
             return cannot_write(path, errno);
