@@ -43,9 +43,10 @@ x_server::x_server(const char* screen_size) {
     installed_ = true;
     failure_ = "Xvfb did not start";
     // Xvfb writes its display number and a line break on standard output once it accepts
-    // clients; what it logs is of no use here.
+    // clients; what it logs is of no use here. Clients reach it by its abstract socket
+    // alone, so that it makes no file in /tmp, nor /tmp/.X11-unix where there is none.
     child_options options;
-    options.argv = {*xvfb, "-displayfd", "1", "-screen", "0", screen_size, "-nolisten", "tcp"};
+    options.argv = {*xvfb, "-displayfd", "1", "-screen", "0", screen_size, "-nolisten", "tcp", "-nolisten", "unix"};
     options.in_child = [] {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         reopen(2, "/dev/null", O_WRONLY);
