@@ -63,6 +63,7 @@ size_t run_count() { return (pieces.size() + run_length - 1) / run_length; }
 void draw_piece(size_t i) {
     set_pen(pieces[i].pen);
     pieces[i].make(pieces[i].arguments);
+    draw_pen_run();  // into this piece's record, if it has one
 }
 
 // Runs next to each other in call order draw next to each other on the screen; those
@@ -178,7 +179,10 @@ void draw_figure(int16_t depth, int top_calls, int64_t (*lines)(int16_t), const 
     const split_plan plan = total < least_split_lines ? split_plan{depth, 0, 1, 1}
                                                       : plan_for(depth, top_calls, lines, threads_for(total), in_order);
     if (plan.threads < 2) {
-        run_with_stack_for(depth, figure);
+        run_with_stack_for(depth, [&] {
+            figure();
+            draw_pen_run();
+        });
         return;
     }
     run_with_stack_for(depth, [&] {
@@ -193,6 +197,7 @@ void draw_figure(int16_t depth, int top_calls, int64_t (*lines)(int16_t), const 
         }
         split_depth = plan.depth;
         figure();
+        draw_pen_run();
         split_depth = no_split;  // a piece makes its own call then
         if (in_order) {
             record_lines_in(nullptr);

@@ -44,4 +44,5 @@ int16_t deepest_figure();
 // Draws the figure that `figure` lays out at `depth` with `top_calls` calls of the recursion
 // at that depth (a polygon's edges), whose size in lines at each depth is lines(depth), on
 // a thread whose stack holds the recursion at any depth, whatever the system's stack limit.
+// Every line is made on the platform when it returns, the pen's runs too.
 void draw_figure(int16_t depth, int top_calls, int64_t (*lines)(int16_t depth), const std::function<void()>& figure);

@@ -12,12 +12,14 @@ int16_t max_x, max_y;
 constinit thread_local int16_t pen_x, pen_y;
 float world_width, world_height;
 float scale_x, scale_y;
+double_pair scales;
 
 // No point: a signalling NaN, which arithmetic never yields (its NaNs are quiet) and no
 // answer is, so that no world point's bits match it, NaN points included.
 constexpr world_point no_point = {std::numeric_limits<float>::signaling_NaN(),
                                   std::numeric_limits<float>::signaling_NaN()};
 constinit thread_local world_point pen_world = no_point;
+constinit thread_local pen_run pen_steps = {};
 
 namespace {
 
@@ -43,6 +45,7 @@ int16_t low_16_bits(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
 }  // namespace
 
 void open_graphics() {
+    draw_pen_run();  // under the window its points were given in
     int16_t driver = DETECT, mode = 0;
     detectgraph(&driver, &mode);
     initgraph(&driver, &mode, "");
@@ -63,6 +66,7 @@ void set_world_window() {
     world_height = float((extended(max_y) * world_width * yasp) / (extended(max_x) * xasp));
     scale_x = float(extended(max_x) / world_width);
     scale_y = float(extended(max_y) / world_height);
+    scales = double_pair{scale_x, scale_y};
     pen_world = no_point;
 }
 
@@ -72,15 +76,38 @@ int16_t world_to_screen_y(float y) { return int16_t(max_y - low_16_bits(mapped(y
 
 pixel world_to_screen_apart(world_point p) { return {world_to_screen_x(p.x), world_to_screen_y(p.y)}; }
 
-pen_state current_pen() { return {pen_x, pen_y, pen_world.x, pen_world.y}; }
+void draw_pen_run() {
+    pen_run& run = pen_steps;
+    const unsigned kept = run.kept;
+    run.kept = 0;
+    pixel mapped_to[pen_run::room];
+    for (unsigned i = 0; i < kept; ++i) mapped_to[i] = world_to_screen(run.points[i]);
+    pixel at = {pen_x, pen_y};
+    for (unsigned i = 0; i < kept; ++i) {
+        const pixel to = mapped_to[i];
+        if (run.lines[i])
+            line(at.x, at.y, to.x, to.y);
+        else
+            moveto(to.x, to.y);
+        at = to;
+    }
+    pen_x = at.x, pen_y = at.y;
+}
+
+pen_state current_pen() {
+    draw_pen_run();
+    return {pen_x, pen_y, pen_world.x, pen_world.y};
+}
 
 void set_pen(const pen_state& pen) {
+    draw_pen_run();
     pen_x = pen.x;
     pen_y = pen.y;
     pen_world = {pen.world_x, pen.world_y};
 }
 
 void close_graphics() {
+    draw_pen_run();
     getch();
     closegraph();
     if (graphresult() != graphics_ok) give_up_graphics();

@@ -11,11 +11,14 @@
 // written, so that every program draws the same pixels on every compiler.
 
 extern int16_t max_x, max_y;  // greatest pixel x and y
-// Pixel where the last pen move or line ended, set by the pen alone. Each drawing thread
-// has its own pen; the window's variables are shared and stay fixed while the figure is drawn.
+// Pixel where the last pen move or line made on the platform ended, set by the pen alone.
+// Each drawing thread has its own pen; the window's variables are shared and stay fixed
+// while the figure is drawn.
 extern constinit thread_local int16_t pen_x, pen_y;
 extern float world_width, world_height;
 extern float scale_x, scale_y;  // pixels per world unit, across and upward
+// The two scales widened to doubles, set with them: the pen's mapping reads them at once.
+extern double_pair scales;
 
 // Enters graphics and fixes the window; on failure writes the message and a reason and
 // ends the program with status 1.
@@ -34,8 +37,9 @@ struct pixel {
     int16_t x, y;
 };
 
-// The pen's calls: each maps the point, moves the pen there and tells the platform; a
-// line is drawn from the pen's pixel. Inline, as the recursions make billions of them.
+// The pen's calls: each moves the pen to the point, and the platform is told in runs
+// (below): a line from the pen's pixel, a move where the pen goes to another point. Inline,
+// as the recursions make billions of them.
 inline void world_moveto(float x, float y);
 inline void world_lineto(float x, float y);
 
@@ -52,9 +56,9 @@ void set_pen(const pen_state& pen);
 // could not be written.
 [[noreturn]] void close_graphics();
 
-// The world point that the pen's pixel was mapped from, a signalling NaN, which no point
-// is, when there is none under the current window: a piece of a curve starts where the previous piece ended, and its
-// world_moveto then finds the pixel already mapped.
+// The world point the pen is at, a signalling NaN, which no point is, when there is none
+// under the current window: a piece of a curve starts where the previous piece ended, and
+// its world_moveto then finds the pen there.
 extern constinit thread_local world_point pen_world;
 
 // world_to_screen_x(p.x) and world_to_screen_y(p.y) at once: in doubles, exact where both
@@ -62,25 +66,47 @@ extern constinit thread_local world_point pen_world;
 pixel world_to_screen_apart(world_point p);
 inline pixel world_to_screen(world_point p) {
     int32_pair truncated;
-    if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * double_pair{scale_x, scale_y} + 0.5, truncated)) [[likely]]
+    if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * scales + 0.5, truncated)) [[likely]]
         return {int16_t(truncated[0]), int16_t(max_y - int16_t(truncated[1]))};
     return world_to_screen_apart(p);
 }
 
-// The pixel is mapped again only for another point; the bits are compared, which is
-// exact for zeros and NaN too, as either maps to the same pixel whatever its sign or payload.
+// The pen's moves and lines are kept in this thread's run, world points alone, so that the
+// recursion makes no call for them and keeps its values in registers; the run is mapped and
+// made on the platform, in call order, by draw_pen_run(): when it is full, when the pen is
+// read or set, when graphics is opened, when a figure or a piece of it ends (draw_figure)
+// and before the key is awaited (docs/design.md, "The pen's run").
+struct pen_run {
+    static constexpr unsigned room = 256;
+    unsigned kept;
+    world_point points[room];
+    bool lines[room];  // a line to the point, else a move
+};
+extern constinit thread_local pen_run pen_steps;
+// Maps the run's points and makes its calls; pen_x and pen_y are then the last one's pixel.
+void draw_pen_run();
+
+inline void keep_pen_step(world_point to, bool line_to) {
+    pen_run& run = pen_steps;
+    const unsigned i = run.kept;
+    run.points[i] = to;
+    run.lines[i] = line_to;
+    run.kept = i + 1;
+    if (i + 1 == pen_run::room) [[unlikely]]
+        draw_pen_run();
+}
+
+// A move to the point the pen is at keeps no step: the platform keeps no position. The bits
+// are compared, which is exact for zeros and NaN too, as either maps to the same pixel
+// whatever its sign or payload.
 inline void world_moveto(float x, float y) {
     if (std::bit_cast<uint64_t>(world_point{x, y}) != std::bit_cast<uint64_t>(pen_world)) {
-        const pixel to = world_to_screen({x, y});
-        pen_x = to.x, pen_y = to.y, pen_world = {x, y};
+        pen_world = {x, y};
+        keep_pen_step({x, y}, false);
     }
-    moveto(pen_x, pen_y);
 }
 
 inline void world_lineto(float x, float y) {
-    const int16_t from_x = pen_x, from_y = pen_y;
-    const pixel to = world_to_screen({x, y});
-    pen_x = to.x, pen_y = to.y, pen_world = {x, y};
-    line(from_x, from_y, to.x, to.y);
-    moveto(to.x, to.y);
+    pen_world = {x, y};
+    keep_pen_step({x, y}, true);
 }

@@ -36,21 +36,25 @@ TEST(generator_curve, an_edge_becomes_pieces_to_the_power_depth) {
         open_vga();
         use_generator(c.generator);
         draw_generator_curve(0.5f, 3.0f, 9.5f, 3.0f, c.depth);
+        draw_pen_run();
         EXPECT_EQ(lines_drawn().size(), c.lines) << c.generator.size() << " points, depth " << c.depth;
     }
 }
 
+// Each piece's move goes to the point where the piece before ended, so that the platform is
+// told of the first alone.
 TEST(generator_curve, every_piece_is_a_pen_move_and_a_line_from_it) {
     open_vga();
     use_generator(spike);
     draw_generator_curve(0.5f, 3.0f, 9.5f, 3.0f, 2);
-    ASSERT_EQ(graphics_calls.size(), 16u * 3);  // move, line, and the move that ends each line
-    for (size_t i = 0; i < graphics_calls.size(); i += 3) {
-        const graphics_call &move = graphics_calls[i], &line = graphics_calls[i + 1];
-        ASSERT_EQ(move.kind, 'M');
+    draw_pen_run();
+    ASSERT_EQ(graphics_calls.size(), 1u + 16);
+    ASSERT_EQ(graphics_calls[0].kind, 'M');
+    for (size_t i = 1; i < graphics_calls.size(); ++i) {
+        const graphics_call &before = graphics_calls[i - 1], &line = graphics_calls[i];
         ASSERT_EQ(line.kind, 'L');
-        EXPECT_EQ(line.x1, move.x1);
-        EXPECT_EQ(line.y1, move.y1);
+        EXPECT_EQ(line.x1, before.kind == 'M' ? before.x1 : before.x2);
+        EXPECT_EQ(line.y1, before.kind == 'M' ? before.y1 : before.y2);
     }
 }
 
@@ -58,6 +62,7 @@ TEST(generator_curve, no_points_draw_the_edge_itself_at_any_depth) {
     open_vga();
     use_generator({});
     draw_generator_curve(0.5f, 3.0f, 9.5f, 3.0f, 3000);
+    draw_pen_run();
     const int y = world_to_screen_y(3.0f);
     EXPECT_EQ(lines_drawn(), (std::vector<graphics_call>{{'L', 32, y, 607, y}}));
 }
@@ -69,6 +74,7 @@ TEST(generator_curve, spike_points_left_of_the_direction_of_travel) {
         use_generator(spike);
         const float from = rightward ? 1.0f : 9.0f, to = rightward ? 9.0f : 1.0f;
         draw_generator_curve(from, 3.0f, to, 3.0f, 1);
+        draw_pen_run();
         const auto lines = lines_drawn();
         ASSERT_EQ(lines.size(), 4u);
         const int edge_row = world_to_screen_y(3.0f);
@@ -108,6 +114,7 @@ TEST(generator_curve, arithmetic_is_extended_precision) {
     use_generator({{0.3333333f, 0.0f}, {0.5f, 0.288675f}, {0.6666667f, 0.0f}});
     const float y = float((long double)world_height * 0.5f);
     draw_generator_curve(0.5f, y, 9.5f, y, 5);
+    draw_pen_run();
     std::vector<graphics_call> extended, single;
     reference_curve<long double>(0.5f, y, 9.5f, y, 5, extended);
     reference_curve<float>(0.5f, y, 9.5f, y, 5, single);

@@ -41,6 +41,7 @@ TEST(square_curve, an_edge_is_one_unbroken_line_of_two_plus_three_times_the_leve
         use_ratio(0.4f);
         world_moveto(1.3f, 2.1f);
         draw_square_curve(1.3f, 2.1f, 8.6f, 3.7f, depth);
+        draw_pen_run();
         const lines drawn = lines_drawn();
         ASSERT_EQ(drawn.size(), per_edge[depth]) << "depth " << depth;
         EXPECT_TRUE(unbroken_from_the_move(graphics_calls)) << "depth " << depth;
@@ -72,6 +73,7 @@ TEST(square_curve, bump_stands_right_of_travel_a_third_of_the_edge_wide) {
         use_ratio(1.0f / 3);
         world_moveto(c.x1, c.y1);
         draw_square_curve(c.x1, c.y1, c.x2, c.y2, 1);
+        draw_pen_run();
         EXPECT_EQ(lines_drawn(), c.expected) << c.name;
     }
 }
@@ -84,6 +86,7 @@ TEST(square_curve, without_a_middle_part_the_bump_collapses_within_a_pixel) {
     ASSERT_EQ(end_fraction, 0.5f);
     world_moveto(1.3f, 2.1f);
     draw_square_curve(1.3f, 2.1f, 8.6f, 3.7f, 1);
+    draw_pen_run();
     const lines drawn = lines_drawn();
     ASSERT_EQ(drawn.size(), 5u);
     const int mid_x = (world_to_screen_x(1.3f) + world_to_screen_x(8.6f)) / 2;
@@ -100,6 +103,7 @@ TEST(square_curve, arithmetic_is_extended_precision) {
     use_ratio(0.033f);
     world_moveto(1.3f, 2.2f);
     draw_square_curve(1.3f, 2.2f, 8.6f, 5.3f, 1);
+    draw_pen_run();
     const int x1 = world_to_screen_x(1.3f), y1 = world_to_screen_y(2.2f);
     const int x2 = world_to_screen_x(8.6f), y2 = world_to_screen_y(5.3f);
     EXPECT_EQ(lines_drawn(), (lines{{'L', x1, y1, 309, 243}, {'L', 309, 243, 315, 258}, {'L', 315, 258, 331, 251},
@@ -118,6 +122,7 @@ TEST(square_figure, fits_the_vga_window_from_depth_two_on) {
         open_mode(640, 480);
         use_ratio(0.4f);
         draw_square_figure(fitted_half(shrink_power(c.depth)), c.depth);
+        draw_pen_run();
         const lines drawn = lines_drawn();
         ASSERT_EQ(drawn.size(), 4 * (2 * size_t(std::pow(3, c.depth)) - 1)) << "depth " << c.depth;
         EXPECT_TRUE(unbroken_from_the_move(graphics_calls));
@@ -145,6 +150,7 @@ TEST(square_figure, example_fitting_on_vga) {
     EXPECT_NEAR(half * 1.4, 2.0655, 1e-4);  // the side
     EXPECT_EQ(graphics_calls.size(), 0u);
     draw_square_figure(half, 5);
+    draw_pen_run();
     // the pen starts at the base square's bottom-left corner around the centre (5, 3.748)
     EXPECT_EQ(graphics_calls[0], (graphics_call{'M', world_to_screen_x(5 - 1.4754f), world_to_screen_y(3.748f - 1.4754f), 0, 0}));
 }
@@ -164,6 +170,7 @@ TEST(square_figure, without_a_middle_part_it_is_the_plain_square) {
         const float half = fitted_half(shrink_power(depth));
         EXPECT_EQ(half, float((long double)world_height / 2.2)) << depth;
         draw_square_figure(half, depth);
+        draw_pen_run();
         size_t halves = 0;
         for (const graphics_call& l : lines_drawn()) {
             const int dx = std::abs(l.x2 - l.x1), dy = std::abs(l.y2 - l.y1);

@@ -34,8 +34,9 @@ TEST(triangle_level, depth_n_draws_3_to_the_n_minus_1_over_2_triangles) {
         fake_mode(640, 480);
         open_graphics();
         draw_triangle_level(0, 0, world_width, 0, 0, world_height, c.depth);
+        draw_pen_run();
         EXPECT_EQ(lines_drawn().size(), 3 * c.triangles) << "depth " << c.depth;
-        EXPECT_EQ(graphics_calls.size(), 7 * c.triangles) << "a move and three lines each";
+        EXPECT_EQ(graphics_calls.size(), 4 * c.triangles) << "a move and three lines each";
         EXPECT_EQ(triangles_drawn().size(), c.triangles);
     }
 }
@@ -46,6 +47,7 @@ TEST(triangle_level, each_corner_triangle_starts_at_its_corner_then_toward_the_n
     fake_mode(11, 11);
     open_graphics();
     draw_triangle_level(0, 0, 8, 0, 0, 4, 2);
+    draw_pen_run();
     const std::vector<corners> expected = {
         {4, 8, 0, 8, 4, 10},   // M1 (4, 2), M2 (0, 2), M3 (4, 0)
         {2, 9, 0, 9, 2, 10},   // in (P1, M3, M2): (2, 1), (0, 1), (2, 0)

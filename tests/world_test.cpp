@@ -106,6 +106,7 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
     for (const float scale : {1.0f, 63.9f, 0.1f, 3.0f, 0.5f})
         for (const float v : edges) {
             scale_x = scale_y = scale;
+            scales = double_pair{scale, scale};
             EXPECT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
             EXPECT_EQ(world_to_screen_y(v), int16_t(max_y - contract_pixel(v, scale))) << v << " * " << scale;
             for (const float w : edges) {
@@ -133,6 +134,7 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
         scale_x = scale;
         ASSERT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
         scale_y = scale_before;
+        scales = double_pair{scale_x, scale_y};
         const pixel both = world_to_screen({v, v_before});
         ASSERT_EQ(both.x, contract_pixel(v, scale)) << v << " * " << scale;
         ASSERT_EQ(both.y, int16_t(max_y - contract_pixel(v_before, scale_before))) << v_before << " * " << scale_before;
@@ -145,30 +147,37 @@ TEST(pen, lines_start_at_the_pixel_where_the_pen_stopped) {
     world_moveto(1.0f, 1.0f);
     world_lineto(2.0f, 3.0f);
     world_lineto(5.0f, 0.0f);
+    draw_pen_run();
     const auto lines = lines_drawn();
     ASSERT_EQ(lines.size(), 2u);
     const int x1 = world_to_screen_x(1.0f), y1 = world_to_screen_y(1.0f);
     const int x2 = world_to_screen_x(2.0f), y2 = world_to_screen_y(3.0f);
     EXPECT_EQ(lines[0], (graphics_call{'L', x1, y1, x2, y2}));
     EXPECT_EQ(lines[1], (graphics_call{'L', x2, y2, 320, 479}));
-    EXPECT_EQ(graphics_calls.back(), (graphics_call{'M', 320, 479, 0, 0}));
+    EXPECT_EQ(graphics_calls.size(), 3u) << "a move and two lines";
     EXPECT_EQ(pen_x, 320);
     EXPECT_EQ(pen_y, 479);
 }
 
-// A move to the point where the last line ended reuses its pixel, but only under the same
-// window: after the window changes, the same world point is another pixel.
+// A move to the point where the last line ended reuses its pixel and tells the platform
+// nothing, but only under the same window: after the window changes, the same world point
+// is another pixel. A move kept when the window changes is made under its own window.
 TEST(pen, a_move_under_a_new_window_maps_the_point_again) {
     open_mode(640, 480);
     world_moveto(0.0f, 0.0f);
     world_lineto(5.0f, 5.0f);
     world_moveto(5.0f, 5.0f);
-    EXPECT_EQ(graphics_calls.back(), (graphics_call{'M', 320, 159, 0, 0}));
+    world_lineto(5.0f, 0.0f);
+    draw_pen_run();
+    ASSERT_EQ(graphics_calls.size(), 3u);
+    EXPECT_EQ(graphics_calls[2], (graphics_call{'L', 320, 159, 320, 479}));
+    world_moveto(5.0f, 5.0f);
     open_mode(320, 201);
     world_moveto(5.0f, 5.0f);
+    draw_pen_run();
     const graphics_call remapped{'M', world_to_screen_x(5.0f), world_to_screen_y(5.0f), 0, 0};
     ASSERT_NE(remapped, (graphics_call{'M', 320, 159, 0, 0}));
-    EXPECT_EQ(graphics_calls.back(), remapped);
+    EXPECT_EQ(graphics_calls, (std::vector<graphics_call>{{'M', 320, 159, 0, 0}, remapped}));
 }
 
 // A first move under a new window maps its point even when the point is a NaN, the quiet
@@ -178,6 +187,7 @@ TEST(pen, a_first_move_to_a_nan_maps_it) {
     world_lineto(1.0f, 1.0f);
     open_mode(640, 480);
     world_moveto(std::nanf(""), std::nanf(""));
+    draw_pen_run();
     EXPECT_EQ(graphics_calls.back(), (graphics_call{'M', 0, max_y, 0, 0}));
 }
 
