@@ -251,6 +251,35 @@ TEST(extended_precision, product_sum_plus_and_minus_are_the_x87s) {
     }
 }
 
+// The shapes on operands whose results lie at the check's edges, each against the x87: a
+// result half-way between two floats or a unit off it, subnormal, a zero of either sign, an
+// infinity or a NaN, through whichever of the three paths it takes.
+TEST(extended_precision, shapes_at_half_way_points_zeros_and_infinities_are_the_x87s) {
+    const float tiny = 0x1p-149f, tie = 0x1p-24f;
+    const struct { float a, b, c; } sets[] = {
+        {1, 0, tie}, {1, 0, -tie}, {1 + 0x1p-23f, 0, tie}, {1, -tie, 0x1p-60f}, {1, tie, -0x1p-60f},
+        {-1, 0, -tie}, {3 * tiny, 0, 0.5f}, {tiny, 0, tiny}, {tiny, -tiny, 0.5f}, {1, 1, -1},
+        {-1, -1, 1}, {0, 0, -0.0f}, {-0.0f, 0, -0.0f}, {FLT_MAX, -FLT_MAX, 1}, {INFINITY, 1, 2},
+        {INFINITY, INFINITY, 1}, {NAN, 1, 1}, {3, 1, tie}, {0x1p-100f, 0x1p-100f, -tiny},
+    };
+    for (const auto& v : sets) {
+        const float a = v.a, b = v.b, c = v.c;
+        EXPECT_TRUE(same(in_doubles::rounded_difference_times(a, b, c), as_float((x87(a) - b) * c)))
+            << a << " " << b << " " << c;
+        EXPECT_TRUE(same(in_doubles::rounded_difference_plus(a, b, c), as_float((x87(a) - b) + c)))
+            << a << " " << b << " " << c;
+        // (a * 1 + b) + c * 1 and (1 * c + b) + a * 1: the product sum at the same edges.
+        const laid_point p = laid_on_edge(1, a, b, b, 1, c);
+        EXPECT_TRUE(same(p.y, as_float((x87(1) * c + b) + x87(a) * 1))) << a << " " << b << " " << c;
+        EXPECT_TRUE(same(p.x, as_float((x87(1) * 1 + b) - x87(a) * c))) << a << " " << b << " " << c;
+        const float_pair both = in_doubles::rounded_product_sums_plus(double_pair{a, c}, double_pair{1, 1},
+                                                                      double_pair{b, b}, double_pair{c, a},
+                                                                      double_pair{1, 1});
+        EXPECT_TRUE(same(both[0], as_float((x87(a) * 1 + b) + x87(c) * 1))) << a << " " << b << " " << c;
+        EXPECT_TRUE(same(both[1], as_float((x87(c) * 1 + b) + x87(a) * 1))) << a << " " << b << " " << c;
+    }
+}
+
 // The software type's operations and conversions on reals of 64-bit mantissa, against the
 // x87's, each result compared whole before any rounding to float.
 TEST(soft_extended, operations_round_as_the_x87s) {
