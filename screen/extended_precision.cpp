@@ -11,17 +11,11 @@
 
 uint64_t in_doubles::evaluations, in_doubles::rechecks, in_doubles::slow;
 
-namespace {
-
-struct rounding_report {
-    ~rounding_report() {
-        std::fprintf(stderr, "rounding: %llu evaluations, %llu rechecked, %llu in extended\n",
-                     (unsigned long long)in_doubles::evaluations, (unsigned long long)in_doubles::rechecks,
-                     (unsigned long long)in_doubles::slow);
-    }
-} report;
-
-}  // namespace
+void in_doubles::print_rounding_counts() {
+    std::fprintf(stderr, "rounding: %llu evaluations, %llu rechecked, %llu in extended\n",
+                 (unsigned long long)in_doubles::evaluations, (unsigned long long)in_doubles::rechecks,
+                 (unsigned long long)in_doubles::slow);
+}
 
 #define COUNT(counter) ++in_doubles::counter
 #else

@@ -30,8 +30,10 @@ static_assert(FLT_EVAL_METHOD == 0, "doubles are evaluated as doubles");
 
 #ifdef SELFSIM_COUNT_ROUNDING
 // The bench's count: evaluations of the checked shapes, those that left the doubles, and
-// those of them that took `extended` (printed at exit).
+// those of them that took `extended`, printed on standard error by the bench's graphics
+// double as the figure is closed (the program ends with no static destructors).
 extern uint64_t evaluations, rechecks, slow;
+void print_rounding_counts();
 #define COUNT_ROUNDING() ++in_doubles::evaluations
 #else
 #define COUNT_ROUNDING()

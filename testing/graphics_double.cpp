@@ -6,6 +6,9 @@
 #include "platform/base/settings.h"
 #include "platform/dialogue.h"
 #include "platform/graphics.h"
+#ifdef SELFSIM_COUNT_ROUNDING
+#include "screen/extended_precision.h"
+#endif
 
 std::vector<graphics_call> graphics_calls;
 
@@ -84,6 +87,8 @@ void closegraph() {
         std::exit(1);
     }
 }
+#elif defined(SELFSIM_COUNT_ROUNDING)
+void closegraph() { in_doubles::print_rounding_counts(); }
 #else
 void closegraph() {}
 #endif

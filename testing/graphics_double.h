@@ -4,7 +4,9 @@
 //                             kept in graphics_calls
 //   GRAPHICS_DOUBLE_FLOOR     under a whole program in the bench: a screen of SELFSIM_SIZE
 //                             (640x480 unless set) whose moveto() and line() do nothing, the
-//                             floor that the recursion and the mapping set
+//                             floor that the recursion and the mapping set; built with
+//                             SELFSIM_COUNT_ROUNDING, its closegraph() prints the
+//                             arithmetic's counts (screen/extended_precision.h)
 //   GRAPHICS_DOUBLE_RECORDER  the same screen, the calls kept; closegraph() writes the lines
 //                             to SELFSIM_OUTPUT as int16_t x1, y1, x2, y2 each
 // getch() returns 0 at once in all three.
