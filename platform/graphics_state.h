@@ -12,7 +12,6 @@
 #include "platform/progress/progress.h"
 #include "platform/files/output_file.h"
 #include "platform/files/svg_writer.h"
-#include "platform/graphics.h"
 #include "platform/raster/framebuffer.h"
 
 // Where a line goes, chosen once by initgraph: a deep figure makes billions of line() calls.
@@ -26,7 +25,7 @@ enum class line_route {
 struct graphics_state {
     platform_settings settings;
     bool settings_read = false;
-    int16_t result = graphics_ok;
+    int16_t result = 0;  // graphresult()'s code, graphics_ok until a failure
     refusal reason;
 
     std::unique_ptr<framebuffer> fb;
