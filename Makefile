@@ -119,6 +119,7 @@ test-web: build
 	$(MAKE) web WEB_OPTIONS=-DSELFSIM_WERROR=ON
 	tests/same_figures.sh . $(BUILD)/bin $(WEB)/bin 50 node tests/web/run_in_node.js
 	tests/private_home.sh /usr/bin/python3 tests/web/page_test.py $(WEB)/index.html $(BUILD)/bin . $(WEB)
+	tests/private_home.sh /usr/bin/python3 tests/web/engine_test.py $(WEB)/index.html $(BUILD)/bin
 
 cross:
 	scripts/bootstrap cross
