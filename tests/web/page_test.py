@@ -15,6 +15,7 @@ figure, and page-*.png), and the times taken are told.
 import base64
 import os
 import pathlib
+import re
 import struct
 import subprocess
 import sys
@@ -303,8 +304,11 @@ try:
         draw(lines)
         png = native(program, answers, "png")
         same_pixels(f"{program}'s canvas", png, *canvas_rgb())
+        # The canvas's text alternative: the program, its answers and its count of lines, as
+        # gencurve's 4 edges x 4 pieces^4.
         label = element("canvas").get_attribute("aria-label")
-        if not label.startswith(f"Фигура {program}, ответы: {'; '.join(lines)}"):
+        count = "1\xa0024" if program == "gencurve" else "[1-9][0-9\xa0]*"
+        if not re.fullmatch(f"Фигура {program}, ответы: {re.escape('; '.join(lines))}, линий: {count}", label):
             fail(f"the canvas's text alternative is {label!r}")
         if program == "gencurve":
             browser.save_screenshot(str(artefacts / "page.png"))
