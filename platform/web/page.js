@@ -405,9 +405,10 @@ function completed(r, pixels, width, height, lines) {
   againButton.hidden = false;
 }
 
-// The figure re-fitted when the window, its zoom or the phone's turn changes its room.
+// The figure re-fitted when the window, its zoom or the phone's turn changes its room, and
+// when what stands above it grows or shrinks (the header with the SVG's words, a notice).
 let refitting = false;
-window.addEventListener('resize', () => {
+function refit() {
   if (refitting) return;
   refitting = true;
   requestAnimationFrame(() => {
@@ -420,7 +421,10 @@ window.addEventListener('resize', () => {
       paint(shown, kept.pixels, kept.width, kept.height);
     }
   });
-});
+}
+window.addEventListener('resize', refit);
+const above = new ResizeObserver(refit);
+for (const part of [document.querySelector('header'), notice, element('controls')]) above.observe(part);
 
 // A figure's address: `#program?a=answer,answer…&size=WxH`, each answer as a URI component.
 function addressOf(name, words, size) {

@@ -522,6 +522,11 @@ try:
     draw(readme["gencurve"])
     fitted("1920x1080")
     shown("1920x1080")
+    # Words told above the figure take room from it: it is fitted again.
+    element("copy-link").click()
+    wait(lambda: "Ссылка" in element("notice").text, 2, "the link told as copied")
+    time.sleep(0.1)
+    fitted("1920x1080 with a notice above")
     browser.set_window_size(3840, 2160)
     time.sleep(0.3)
     fitted("resized to 3840x2160")
