@@ -203,8 +203,12 @@ public:
         for (;;) {
             // Presenting may read events into Xlib's queue, where poll() does not see them;
             // so SDL pumps them over until a round brings none.
+            // The picture is drawn again once a round's events are all taken, so that a
+            // window destroyed by another client (unmapped, then destroyed) is never drawn
+            // into after it is gone: the GL driver may crash on a destroyed drawable.
             for (bool any = true; any;) {
                 any = false;
+                spoiled_ = false;
                 SDL_PumpEvents();
                 SDL_Event event;
                 while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -214,6 +218,7 @@ public:
                         return;
                     }
                 }
+                if (spoiled_) present();
             }
             struct pollfd fds[2] = {{box_.wake[0], POLLIN, 0}, {events_, POLLIN, 0}};
             while (poll(fds, events_ < 0 ? 1 : 2, events_ < 0 ? event_check_ms : -1) < 0 && errno == EINTR) {}
@@ -230,10 +235,20 @@ private:
         case SDL_QUIT:
             return false;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-            // Uncovered, resized, moved, shown: any of them may have spoiled the picture,
-            // and they come seldom enough to draw it again for each.
-            present();
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                return false;
+            // Uncovered, resized, moved, shown: any of them may have spoiled the picture.
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_MOVED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                spoiled_ = true;
+                break;
+            }
             break;
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_ESCAPE) box_.escape = true;
@@ -340,6 +355,7 @@ private:
     SDL_Texture* reduced_ = nullptr;  // the frame reduced to reduced_w_ x reduced_h_
     int reduced_w_ = 0, reduced_h_ = 0;
     bool full_stale_ = true, reduced_stale_ = true;  // the frame has changed since they were made
+    bool spoiled_ = false;  // an event of this round asks for the picture again
     std::vector<uint8_t> frame_;  // the frame last handed over
     std::string title_ = program_invocation_short_name;
 };
