@@ -9,25 +9,6 @@
 
 extern "C" {
 
-// It runs on one CPU, wherever the browser puts its thread: the library declares the calls
-// of CPU affinity (but pthread_attr_setaffinity_np, declared in toolchain_gaps.h) and has
-// none of them, and these tell that there is no affinity to be read or set.
-int sched_getaffinity(pid_t, size_t, cpu_set_t*) {
-    errno = ENOSYS;
-    return -1;
-}
-
-int sched_getcpu() {
-    errno = ENOSYS;
-    return -1;
-}
-
-int __sched_cpucount(size_t, const cpu_set_t*) { return 1; }
-
-int pthread_setaffinity_np(pthread_t, size_t, const cpu_set_t*) { return ENOSYS; }
-
-int pthread_attr_setaffinity_np(pthread_attr_t*, size_t, const cpu_set_t*) { return ENOSYS; }
-
 // Its clock_gettime has no coarse clocks, which the progress is timed by: here they are the
 // browser's clocks, as the others.
 int clock_gettime(clockid_t clock, struct timespec* time) {

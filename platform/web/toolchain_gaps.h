@@ -1,11 +1,7 @@
 #pragma once
 // What the browser's toolchain lacks of what the code uses, supplied in this one place and
 // included before every source of the browser build: its C++ library (libc++ 13) has no
-// std::bit_cast or std::atomic_ref, and its C library lacks the calls of CPU affinity
-// (c_library_gaps.cpp).
-#include <pthread.h>
-#include <sched.h>
-
+// std::bit_cast or std::atomic_ref.
 #include <atomic>
 #include <cstddef>
 #include <type_traits>
@@ -33,5 +29,3 @@ private:
 };
 
 }  // namespace std
-
-extern "C" int pthread_attr_setaffinity_np(pthread_attr_t* attributes, size_t bytes, const cpu_set_t* cpus);
