@@ -1,9 +1,9 @@
 #pragma once
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
+#include "screen/bits.h"
 #include "screen/float_pairs.h"
 
 // The programs' arithmetic: reals are stored as float, and every expression is evaluated
@@ -48,7 +48,7 @@ inline float rounded_half_sum(float a, float b) { return float((double(a) + b) *
 // rounds to, sign and all: the bounds of a wider interval, r -+ 2^-51 (|r| + |s|), do.
 inline bool one_float_around(double r, double s) {
     const double margin = (std::fabs(r) + std::fabs(s)) * 0x1p-51;
-    return std::bit_cast<uint32_t>(float(r - margin)) == std::bit_cast<uint32_t>(float(r + margin));
+    return selfsim::bit_cast<uint32_t>(float(r - margin)) == selfsim::bit_cast<uint32_t>(float(r + margin));
 }
 
 // Where one_float_around fails: exact when every double operation was, else `extended`.
@@ -84,7 +84,7 @@ inline float_pair rounded_product_sums_plus(double_pair a, double_pair b, double
     const double_pair s = a * b + c, r = s + d * e;
     const double_pair margin = (magnitude(r) + magnitude(s)) * 0x1p-51;
     const float_pair low = rounded_to_floats(r - margin), high = rounded_to_floats(r + margin);
-    if (std::bit_cast<uint64_t>(low) == std::bit_cast<uint64_t>(high)) [[likely]]
+    if (selfsim::bit_cast<uint64_t>(low) == selfsim::bit_cast<uint64_t>(high)) [[likely]]
         return rounded_to_floats(r);
     return exact_product_sums_plus(a, b, c, d, e);
 }

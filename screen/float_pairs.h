@@ -1,10 +1,11 @@
 #pragma once
-#include <bit>
 #include <cstdint>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include "screen/bits.h"
 
 // Two doubles, two floats, two 64-bit and two 32-bit integers side by side: an SSE2
 // register on x86-64, a NEON one on arm64 (the compilers' vector extensions). Each
@@ -20,21 +21,21 @@ typedef int32_t int32_pair __attribute__((vector_size(8)));
 // instructions themselves, elsewhere the bits passed through an empty asm statement.
 inline double_pair widened(float_pair f) {
 #ifdef __SSE2__
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_cvtsi64_si128(std::bit_cast<int64_t>(f))));
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_cvtsi64_si128(selfsim::bit_cast<int64_t>(f))));
 #else
-    uint64_t bits = std::bit_cast<uint64_t>(f);
+    uint64_t bits = selfsim::bit_cast<uint64_t>(f);
     asm("" : "+r"(bits));
-    return __builtin_convertvector(std::bit_cast<float_pair>(bits), double_pair);
+    return __builtin_convertvector(selfsim::bit_cast<float_pair>(bits), double_pair);
 #endif
 }
 
 inline float_pair rounded_to_floats(double_pair d) {
 #ifdef __SSE2__
-    return std::bit_cast<float_pair>(_mm_cvtsi128_si64(_mm_castps_si128(_mm_cvtpd_ps(d))));
+    return selfsim::bit_cast<float_pair>(_mm_cvtsi128_si64(_mm_castps_si128(_mm_cvtpd_ps(d))));
 #else
-    uint64_t bits = std::bit_cast<uint64_t>(__builtin_convertvector(d, float_pair));
+    uint64_t bits = selfsim::bit_cast<uint64_t>(__builtin_convertvector(d, float_pair));
     asm("" : "+r"(bits));
-    return std::bit_cast<float_pair>(bits);
+    return selfsim::bit_cast<float_pair>(bits);
 #endif
 }
 
@@ -45,7 +46,7 @@ inline double_pair magnitude(double_pair d) { return (double_pair)((int64_pair)d
 // (NaN too) is INT32_MIN: taken as false, and so is a lane at -2^31 itself.
 inline bool truncated_below_2_31(double_pair d, int32_pair& truncated) {
 #ifdef __SSE2__
-    truncated = std::bit_cast<int32_pair>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(d)));
+    truncated = selfsim::bit_cast<int32_pair>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(d)));
     return truncated[0] != INT32_MIN && truncated[1] != INT32_MIN;
 #else
     const int64_pair below = magnitude(d) < 0x1p31;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "screen/bits.h"
+
 namespace {
 
 __extension__ typedef unsigned __int128 wide;  // GCC and Clang on 64-bit CPUs
@@ -79,7 +81,7 @@ soft_extended add_magnitudes(const soft_extended& a, const soft_extended& b, boo
 soft_extended::soft_extended(float v) : soft_extended(double(v)) {}
 
 soft_extended::soft_extended(double v) {
-    const uint64_t bits = std::bit_cast<uint64_t>(v), fraction = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t bits = selfsim::bit_cast<uint64_t>(v), fraction = bits & ((uint64_t(1) << 52) - 1);
     const int biased = int(bits >> 52) & 0x7ff;
     negative = bits >> 63;
     if (biased == 0x7ff) {
@@ -107,21 +109,21 @@ soft_extended::soft_extended(int v) {
 soft_extended::operator float() const {
     const uint32_t sign = negative ? uint32_t(1) << 31 : 0, infinity = 0x7f800000;
     if (k == kind::nan) return std::numeric_limits<float>::quiet_NaN();
-    if (k == kind::infinite) return std::bit_cast<float>(sign | infinity);
-    if (k == kind::zero) return std::bit_cast<float>(sign);
+    if (k == kind::infinite) return selfsim::bit_cast<float>(sign | infinity);
+    if (k == kind::zero) return selfsim::bit_cast<float>(sign);
     // Keep 24 bits, or fewer where the float is subnormal (its last bit is 2^-149).
     const int top = exponent + 63;
     const int shift = top >= -126 ? 40 : -149 - exponent;
-    if (shift > 64) return std::bit_cast<float>(sign);  // below half the least subnormal
+    if (shift > 64) return selfsim::bit_cast<float>(sign);  // below half the least subnormal
     const wide m = mantissa;
     uint32_t kept = uint32_t(m >> shift);
     const wide dropped = m & ((wide(1) << shift) - 1), half = wide(1) << (shift - 1);
     if (dropped > half || (dropped == half && (kept & 1))) ++kept;
     // A subnormal's bits are its multiple of 2^-149; a normal's exponent field is added to
     // kept's leading bit, so that a carry to 2^24 moves into the exponent, and to infinity.
-    if (shift > 40) return std::bit_cast<float>(sign | kept);
-    if (top + 127 >= 255) return std::bit_cast<float>(sign | infinity);
-    return std::bit_cast<float>(sign | ((uint32_t(top + 127) << 23) + kept - (uint32_t(1) << 23)));
+    if (shift > 40) return selfsim::bit_cast<float>(sign | kept);
+    if (top + 127 >= 255) return selfsim::bit_cast<float>(sign | infinity);
+    return selfsim::bit_cast<float>(sign | ((uint32_t(top + 127) << 23) + kept - (uint32_t(1) << 23)));
 }
 
 soft_extended::operator int64_t() const {

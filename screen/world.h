@@ -1,8 +1,8 @@
 #pragma once
-#include <bit>
 #include <cstdint>
 
 #include "platform/graphics.h"
+#include "screen/bits.h"
 #include "screen/float_pairs.h"
 
 // The world window and the pen. World x runs 0 to world_width (10) to the right, y 0 to
@@ -100,7 +100,7 @@ inline void keep_pen_step(world_point to, bool line_to) {
 // are compared, which is exact for zeros and NaN too, as either maps to the same pixel
 // whatever its sign or payload.
 inline void world_moveto(float x, float y) {
-    if (std::bit_cast<uint64_t>(world_point{x, y}) != std::bit_cast<uint64_t>(pen_world)) {
+    if (selfsim::bit_cast<uint64_t>(world_point{x, y}) != selfsim::bit_cast<uint64_t>(pen_world)) {
         pen_world = {x, y};
         keep_pen_step({x, y}, false);
     }

@@ -41,8 +41,8 @@ void free_zeroed_block(void* block, size_t bytes) {
 framebuffer::framebuffer(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h)) {}
 
 void copy_pixels(const framebuffer& fb, size_t first, size_t count, uint8_t* to) {
-    uint8_t* from = const_cast<uint8_t*>(fb.pixels.data()) + first;
-    for (size_t i = 0; i < count; ++i) to[i] = std::atomic_ref(from[i]).load(std::memory_order_relaxed);
+    const uint8_t* from = fb.pixels.data() + first;
+    for (size_t i = 0; i < count; ++i) to[i] = load_pixel(from + i);
 }
 
 const uint32_t palette[palette_size] = {

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -41,21 +40,20 @@ struct zeroed_allocator {
 // Several threads may draw at once and a display read the pixels meanwhile, so while a
 // figure is drawn every store and load of a pixel is a relaxed atomic one (store_pixel,
 // at, copy_pixels), a plain byte move on x86-64.
+// A pixel's relaxed atomic load, in the compilers' own terms: the browser's C++ library
+// has no std::atomic_ref.
+inline uint8_t load_pixel(const uint8_t* pixel) { return __atomic_load_n(pixel, __ATOMIC_RELAXED); }
+
 struct framebuffer {
     int width;
     int height;
     std::vector<uint8_t, zeroed_allocator<uint8_t>> pixels;  // width * height, row after row, all 0 (black) at start
 
     framebuffer(int w, int h);
-    uint8_t at(int x, int y) const {
-        return std::atomic_ref(const_cast<uint8_t&>(pixels[size_t(y) * size_t(width) + size_t(x)]))
-            .load(std::memory_order_relaxed);
-    }
+    uint8_t at(int x, int y) const { return load_pixel(&pixels[size_t(y) * size_t(width) + size_t(x)]); }
 };
 
-inline void store_pixel(uint8_t* pixel, uint8_t colour) {
-    std::atomic_ref(*pixel).store(colour, std::memory_order_relaxed);
-}
+inline void store_pixel(uint8_t* pixel, uint8_t colour) { __atomic_store_n(pixel, colour, __ATOMIC_RELAXED); }
 
 // count pixels from index `first`, row after row, into `to`.
 void copy_pixels(const framebuffer& fb, size_t first, size_t count, uint8_t* to);

@@ -12,6 +12,13 @@
 //   page.file(bytes)   the bytes of the figure's file as written (page.settings.output)
 // The value returned has stop(): the run ends at once, with no callback after it.
 
+// A worker's fault in the page's words, the browser's own text after them in brackets.
+function faultInWords(text) {
+  if (/call stack|too much recursion/i.test(text)) return `не хватило стека [${text}]`;
+  if (/memory|allocation failed|OOM/i.test(text)) return `не хватило памяти [${text}]`;
+  return text ? `ошибка исполнителя [${text}]` : 'ошибка исполнителя';
+}
+
 const programs = (() => {
   const esc = 27;
   const mostWorkers = 8;
@@ -138,7 +145,7 @@ const programs = (() => {
       worker.onmessage = ({data}) => state !== 'over' && message(index, data);
       worker.onerror = (event) => {
         event.preventDefault();
-        fault(event.message || 'ошибка исполнителя');
+        fault(event.message || '');
       };
       worker.postMessage({type: 'start', thisProgram: thisProgram || name, settings: {...page.settings, workers,
                                                                                      instance: index}});
@@ -159,7 +166,7 @@ const programs = (() => {
       if (state === 'over') return;
       stop();
       try {
-        if (quit) quit(1, new Error(text));
+        if (quit) quit(1, new Error(faultInWords(text)));
       } catch (e) {}
     }
 

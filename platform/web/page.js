@@ -88,7 +88,7 @@ function ended(r, text, isError) {
 // program's own end is thrown as an ExitStatus, and onExit has told it.
 function faulted(r, thrown) {
   if (!r.over && !(thrown && thrown.name === 'ExitStatus'))
-    ended(r, `\n[Ошибка: ${r.name} остановлена: ${thrown}; Enter начинает заново]\n`, true);
+    ended(r, `\n[Ошибка: ${r.name} остановлена: ${thrown && thrown.message || thrown}; Enter начинает заново]\n`, true);
 }
 
 // A run of the program `name`. `how.script` are answers the page types itself, as a person
