@@ -323,8 +323,9 @@ againButton.addEventListener('click', () => {
 function lastAnswers(name) { return (store.get('answers', {}))[name]; }
 
 // How the figure is shown in the room it has, in device pixels: reduced by a whole factor
-// where it does not fit, a shown pixel lit where any pixel under it is, so that every line
-// stays visible; then enlarged to fill the room, each pixel a sharp square.
+// where it does not fit, a shown pixel of the highest colour number of those under it (the
+// window's rule), so that every line stays visible; then enlarged to fill the room, each
+// pixel a sharp square.
 function fit(width, height) {
   const ratio = window.devicePixelRatio || 1;
   const top = stage.getBoundingClientRect().top + window.scrollY;
@@ -351,14 +352,15 @@ function paint(shown, pixels, width, height) {
   if (reduce === 1) {
     for (let i = 0; i < pixels.length; i++) to[i] = rgba[pixels[i]];
   } else {
-    to.fill(rgba[0]);
+    const highest = new Uint8Array(to.length);
     for (let y = 0; y < height; y++) {
       const row = Math.floor(y / reduce) * canvas.width;
       for (let x = 0; x < width; x++) {
-        const colour = pixels[y * width + x];
-        if (colour) to[row + Math.floor(x / reduce)] = rgba[colour];
+        const colour = pixels[y * width + x], at = row + Math.floor(x / reduce);
+        if (colour > highest[at]) highest[at] = colour;
       }
     }
+    for (let i = 0; i < to.length; i++) to[i] = rgba[highest[i]];
   }
   canvas.getContext('2d').putImageData(image, 0, 0);
 }
