@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,35 +14,13 @@
 
 #include "platform/base/terminal_text.h"
 #include "platform/base/undo_on_exit.h"
+#include "platform/files/file_steps.h"
+#include "platform/files/taken_after.h"
 
 namespace {
 
 constexpr int most_links = 40;  // followed in one path, as the kernel allows
 constexpr long proc_file_system = 0x9fa0;  // its magic number in statfs
-constexpr const char* access_acl = "system.posix_acl_access";
-
-refusal refused_because(const std::string& path, const message_text& reason) {
-    return path + say(": не удаётся записать фигуру: ") + say(reason);
-}
-
-refusal path_changed(const std::string& path) {
-    return refused_because(path, "путь к файлу изменился за время работы программы");
-}
-
-// A descriptor above the standard streams', so that a closed one is never taken for the
-// program's own stream, nor is one of them ever taken for the file.
-int above_standard(int fd) {
-    if (fd < 0 || fd > STDERR_FILENO) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return moved;
-}
-
-int open_at(int folder, const char* name, int flags, mode_t mode = 0) {
-    return above_standard(openat(folder, name, flags | O_CLOEXEC | O_NOCTTY, mode));
-}
 
 // The undo action's context is the temporary's folder and name: unlinkat is
 // async-signal-safe.
@@ -70,7 +47,6 @@ void split(const std::string& path, std::string& folder, std::string& name) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool is_a_standard_stream(const struct stat& file) {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
@@ -182,120 +158,6 @@ refusal where_it_leads(const std::string& path, int& folder, std::string& name) 
         folder = -1;
         return refused;
     }
-}
-
-// An attribute's value, or false with errno set.
-bool attribute(int fd, const char* name, std::vector<char>& value) {
-    for (;;) {
-        const ssize_t size = fgetxattr(fd, name, nullptr, 0);
-        if (size < 0) return false;
-        value.resize(size_t(size));
-        const ssize_t n = fgetxattr(fd, name, value.data(), value.size());
-        if (n >= 0) {
-            value.resize(size_t(n));
-            return true;
-        }
-        if (errno != ERANGE) return false;  // else it grew meanwhile
-    }
-}
-
-// The names of a file's extended attributes, each ending in NUL; none where the file
-// system has none. False with errno set.
-bool attribute_names(int fd, std::vector<char>& names) {
-    for (;;) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            names.clear();
-            return errno == ENOTSUP || errno == ENOSYS;
-        }
-        names.resize(size_t(size));
-        const ssize_t n = flistxattr(fd, names.data(), names.size());
-        if (n >= 0) {
-            names.resize(size_t(n));
-            return true;
-        }
-        if (errno != ERANGE) return false;
-    }
-}
-
-// Attributes that belong to the old file's contents or grant privilege, as its set-id
-// bits do: a capability set and the integrity measures of its bytes.
-bool of_the_old_contents(const char* name) {
-    return std::strcmp(name, "security.capability") == 0 || std::strcmp(name, "security.ima") == 0 ||
-           std::strcmp(name, "security.evm") == 0;
-}
-
-// `to` gets the extended attributes of `from`, its ACL among them, as GNU tools keep them,
-// where it has not the same already and but those of the old contents; an ACL that `to`
-// took from its folder goes.
-refusal copy_attributes(const std::string& path, int from, int to) {
-    std::vector<char> names, value, had;
-    if (!attribute_names(from, names)) return cannot_write(path, errno);
-    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
-        const char* name = names.data() + at;
-        if (of_the_old_contents(name)) continue;
-        if (!attribute(from, name, value)) {
-            if (errno == ENODATA) continue;  // removed meanwhile
-            return cannot_write(path, errno);
-        }
-        if (attribute(to, name, had) && had == value) continue;
-        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0) {
-            const int error = errno;
-            return refused_because(path, "новому файлу не передать расширенный атрибут ") + name + ": " +
-                   error_text(error);
-        }
-    }
-    return "";
-}
-
-// The file at `name` in `folder`, opened to read its attributes: for reading, else for
-// writing, which a file may allow alone; never truncated, never through a link. A file
-// that allows neither is opened O_PATH, which reads none (`readable` false).
-int open_replaced(int folder, const std::string& name, bool& readable) {
-    const int flags = O_NOFOLLOW | O_NONBLOCK;
-    int fd = open_at(folder, name.c_str(), O_RDONLY | flags);
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open_at(folder, name.c_str(), O_WRONLY | flags);
-    readable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open_at(folder, name.c_str(), O_PATH | O_NOFOLLOW);
-    return fd;
-}
-
-// Whether the file of the O_PATH descriptor has no extended attributes (and no ACL), as
-// /proc tells; where it cannot, it may have some.
-bool has_no_attributes(int fd) {
-    const ssize_t size = listxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), nullptr, 0);
-    return size == 0 || (size < 0 && errno == ENOTSUP);
-}
-
-// The new file `fd` takes what the file replaced, `judged`, has: its owner and group, or
-// is refused; its permissions without the set-user-id, set-group-id and sticky bits, which
-// the figure must not carry; its ACL and extended attributes, or is refused where they
-// cannot be read (a file that its owner may neither read nor write).
-refusal take_after(const std::string& path, int fd, int folder, const std::string& name, const struct stat& judged) {
-    struct stat mine;
-    if (fstat(fd, &mine) != 0) return cannot_write(path, errno);
-    if ((judged.st_uid != mine.st_uid || judged.st_gid != mine.st_gid) && fchown(fd, judged.st_uid, judged.st_gid) != 0)
-        return refused_because(path, "у файла другой владелец, а отдать ему новый файл нельзя");
-    bool readable;
-    const int old = open_replaced(folder, name, readable);
-    if (old < 0) return errno == ELOOP || errno == ENOENT ? path_changed(path) : cannot_write(path, errno);
-    struct stat st;
-    refusal refused;
-    if (fstat(old, &st) != 0) {
-        refused = cannot_write(path, errno);
-    } else if (!same_file(st, judged)) {
-        refused = path_changed(path);
-    } else if (!readable && !has_no_attributes(old)) {
-        refused = cannot_write(path, EACCES);
-    } else if (fremovexattr(fd, access_acl) != 0 && errno != ENODATA && errno != ENOTSUP && errno != ENOSYS) {
-        refused = cannot_write(path, errno);
-    } else if (fchmod(fd, st.st_mode & 0777) != 0) {
-        refused = cannot_write(path, errno);
-    } else if (readable) {
-        refused = copy_attributes(path, old, fd);
-    }
-    close(old);
-    return refused;
 }
 
 // A name of its own in the folder, for a file while it is made or named, short enough
