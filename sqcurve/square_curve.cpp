@@ -16,7 +16,8 @@ void draw_square_curve(float x1, float y1, float x2, float y2, int16_t depth) {
         const float bx = rounded_difference(x2, ex), by = rounded_difference(y2, ey);
         // Cx = (By - Ay) + Ax, Cy = Ay - (Bx - Ax), written (Ax - Bx) + Ay: the same float,
         // since Ax - Bx is -(Bx - Ax) in any rounding to nearest, and adding Ay to it is
-        // subtracting it from Ay.
+        // subtracting it from Ay; but for Ay = -0 with Ax = Bx, where it gives +0 for -0, a
+        // zero's sign that no pixel or SVG coordinate tells.
         const float cx = rounded_difference_plus(by, ay, ax), cy = rounded_difference_plus(ax, bx, ay);
         // D = (B - A) + C.
         const world_point d = {rounded_difference_plus(bx, ax, cx), rounded_difference_plus(by, ay, cy)};
