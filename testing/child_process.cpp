@@ -128,6 +128,8 @@ child_process::child_process(const child_options& options) {
 
 child_process::~child_process() {
     if (pid_ > 0 && status_ < 0) {
+        // The child leads a session of its own: what it started goes with it.
+        kill(-pid_, SIGKILL);
         kill(pid_, SIGKILL);
         reap(true);
     }

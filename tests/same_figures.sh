@@ -15,10 +15,11 @@ figures=0
 
 draw() {  # program size answers
     local status_a=0 status_b=0
+    # 124: a run still going after ten minutes, a hang.
     printf '%b' "$3" | SELFSIM_DRIVER=none SELFSIM_SIZE=$2 SELFSIM_OUTPUT="$work/a.svg" \
-        "$reference/$1" >/dev/null 2>&1 || status_a=$?
+        timeout 600 "$reference/$1" >/dev/null 2>&1 || status_a=$?
     printf '%b' "$3" | SELFSIM_DRIVER=none SELFSIM_SIZE=$2 SELFSIM_OUTPUT="$work/b.svg" \
-        ${runner[@]+"${runner[@]}"} "$bin/$1" >/dev/null 2>&1 || status_b=$?
+        timeout 600 ${runner[@]+"${runner[@]}"} "$bin/$1" >/dev/null 2>&1 || status_b=$?
     if [ "$status_a" != "$status_b" ] || ! cmp -s "$work/a.svg" "$work/b.svg"; then
         echo "differs: $1 on $2 (status $status_a and $status_b), answers: $(printf '%q' "$3")" >&2
         exit 1

@@ -11,8 +11,4 @@ inline long now_ns(clockid_t clock = CLOCK_MONOTONIC) {
 
 // The coarse monotonic clock, in milliseconds: what the progress, the terminal's
 // refreshes and the waits for a terminal are timed by.
-inline long now_ms() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+inline long now_ms() { return now_ns(CLOCK_MONOTONIC_COARSE) / 1'000'000; }

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int most_links = 40;  // followed in one path, as the kernel allows
 constexpr long proc_file_system = 0x9fa0;  // its magic number in statfs
+constexpr int most_names_tried = 100;  // of our own in a folder, each taken meanwhile
 
 // The undo action's context is the temporary's folder and name: unlinkat is
 // async-signal-safe.
@@ -174,7 +175,7 @@ void temporary_name_for(int attempt, char (&name)[64]) {
 bool name_unnamed(int fd, int folder, const std::string& name, bool replacing) {
     const std::string from = "/proc/self/fd/" + std::to_string(fd);
     if (!replacing) return linkat(AT_FDCWD, from.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; attempt < most_names_tried; ++attempt) {
         char link[64];
         temporary_name_for(attempt, link);
         if (linkat(AT_FDCWD, from.c_str(), folder, link, AT_SYMLINK_FOLLOW) != 0) {
@@ -187,6 +188,7 @@ bool name_unnamed(int fd, int folder, const std::string& name, bool replacing) {
         errno = error;
         return false;
     }
+    return false;  // errno EEXIST
 }
 
 // Gives the named temporary its name: a new name never over a file that appeared meanwhile
@@ -204,9 +206,7 @@ bool name_temporary(int folder, const char* temporary, const std::string& name, 
 
 }  // namespace
 
-refusal cannot_write(const std::string& path, int error) {
-    return path + say(": не удаётся записать фигуру: ") + error_text(error);
-}
+refusal cannot_write(const std::string& path, int error) { return refused_because(path, "") + error_text(error); }
 
 output_file::~output_file() { release(); }
 
@@ -244,7 +244,7 @@ refusal output_file::make(int& fd) {
                                             : (errno = EOPNOTSUPP, -1);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         const signals_held held;
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        for (int attempt = 0; fd < 0 && attempt < most_names_tried; ++attempt) {
             temporary_name_for(attempt, temporary_.name);
             fd = open_at(folder_, temporary_.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
             if (fd < 0 && errno != EEXIST) break;
@@ -324,8 +324,10 @@ refusal output_file::open(const std::string& path) {
 }
 
 refusal output_file::commit() {
-    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    const int write_error = errno;
+    // Its bytes reach the disk before it is named: a crash then leaves no figure cut short
+    // under its name.
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
+    const int write_error = errno ? errno : EIO;
     // The file is taken after what it replaces and named by a descriptor of its own, which
     // also keeps an unnamed file alive.
     const int kept = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);

@@ -165,9 +165,7 @@ const programs = (() => {
     function fault(text) {
       if (state === 'over') return;
       stop();
-      try {
-        if (quit) quit(1, new Error(faultInWords(text)));
-      } catch (e) {}
+      if (quit) quit(1, new Error(faultInWords(text)));
     }
 
     // The figure joined from the instances that drew a part of it; complete once each has.
@@ -235,7 +233,12 @@ const programs = (() => {
           }
           break;
         case 'exit':
-          if (index > 0) break;
+          // A helper that ends before its part is complete would leave the figure waiting
+          // for it for ever.
+          if (index > 0) {
+            if (one.took && !one.complete) fault('помощник закончил, не дорисовав своей части');
+            break;
+          }
           stop();
           if (onExit) onExit(data.code);
           break;

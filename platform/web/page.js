@@ -1,7 +1,7 @@
 // The page: a program chosen, its dialogue as on a terminal, its figure on the canvas, the
 // figure's PNG and SVG and its address, and the gallery. `programs` holds each program's
-// module factory (page_library.js tells what a run is given), `gallery` the gallery's
-// entries (make_gallery.js). document.body.dataset.state tells where a run is: dialogue,
+// run in workers (engine.js; page_library.js tells what a run is given), `gallery` the
+// gallery's entries (make_gallery.js). document.body.dataset.state tells where a run is: dialogue,
 // drawing, complete or ended. This part holds the page's state, the runs, the dialogue and
 // the keys; page_figure.js shows the figure, page_address.js makes it a link,
 // page_files.js its files, and page_start.js starts the page.
@@ -86,11 +86,10 @@ function ended(r, text, isError) {
   moveFocus(answer);
 }
 
-// A fault of the run (the browser's stack overflowed, its memory ran out) ends it too; the
-// program's own end is thrown as an ExitStatus, and onExit has told it.
+// A fault of the run (the browser's stack overflowed, its memory ran out, a worker failed)
+// ends it too, told by the engine in words.
 function faulted(r, thrown) {
-  if (!r.over && !(thrown && thrown.name === 'ExitStatus'))
-    ended(r, `\n[Ошибка: ${r.name} остановлена: ${thrown && thrown.message || thrown}; Enter начинает заново]\n`, true);
+  if (!r.over) ended(r, `\n[Ошибка: ${r.name} остановлена: ${thrown.message}; Enter начинает заново]\n`, true);
 }
 
 // A run of the program `name`. `how.script` are answers the page types itself, as a person
@@ -148,7 +147,6 @@ function start(name, how = {}) {
     },
     quit(code, thrown) {
       faulted(r, thrown);
-      throw thrown;
     },
   });
 }
@@ -206,20 +204,11 @@ function typeVisibly(r, text) {
   }, 12);
 }
 
-// What `deliver` does after it has woken the program: its end, or a fault, is thrown to here.
-function quietly(r, action) {
-  try {
-    action();
-  } catch (e) {
-    faulted(r, e);
-  }
-}
-
 function type(r, bytes) {
   if (r.deliver) {
     const deliver = r.deliver;
     r.deliver = null;
-    quietly(r, () => deliver(bytes));
+    deliver(bytes);
   } else {
     r.typed.push(bytes);
   }
@@ -261,8 +250,8 @@ function submit(r) {
   type(r, new TextEncoder().encode(text + '\n'));
 }
 
-// The dialogue's keys, only while the answer field has the focus. The program may draw its
-// figure before the Enter that woke it is done: that key is the answer's alone.
+// The dialogue's keys, only while the answer field has the focus. The Enter that gives an
+// answer is the answer's alone: the figure that follows must not take it as its key.
 answer.addEventListener('keydown', (event) => {
   const r = run;
   if (!r || answer.readOnly || event.altKey || event.metaKey) return;

@@ -66,7 +66,7 @@ function show(r, pixels, width, height, colours, text, complete, lines) {
   if (!r.shown.shape) shape(r.shown, width, height);
   paint(r.shown, pixels, width, height);
   status.textContent = text;
-  if (complete) completed(r, pixels.slice(), width, height, lines);
+  if (complete) completed(r, pixels, width, height, lines);
 }
 
 function completed(r, pixels, width, height, lines) {

@@ -7,7 +7,7 @@
 #include "platform/web/instances.h"
 
 // The browser's threads: a module has one, and the page makes more of the program, each
-// in a worker of its own (page_library.js). A crew is the page's instances of the program
+// in a worker of its own (engine.js). A crew is the page's instances of the program
 // drawing the same figure: each takes the items the page hands out, by index, across all
 // of them, and draws into its own framebuffer, which the page joins.
 

@@ -93,7 +93,7 @@ def native(program, answers, extension, size="640x480"):
     out = work / f"{program}.{extension}"
     environment = dict(os.environ, SELFSIM_DRIVER="none", SELFSIM_SIZE=size, SELFSIM_OUTPUT=str(out))
     subprocess.run([str(reference / program)], input=answers.encode(), env=environment, check=True,
-                   stdout=subprocess.DEVNULL)
+                   timeout=600, stdout=subprocess.DEVNULL)
     return out.read_bytes()
 
 
