@@ -107,7 +107,6 @@ void set_pen(const pen_state& pen) {
 }
 
 void close_graphics() {
-    draw_pen_run();
     getch();
     closegraph();
     if (graphresult() != graphics_ok) give_up_graphics();

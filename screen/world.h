@@ -74,8 +74,8 @@ inline pixel world_to_screen(world_point p) {
 // The pen's moves and lines are kept in this thread's run, world points alone, so that the
 // recursion makes no call for them and keeps its values in registers; the run is mapped and
 // made on the platform, in call order, by draw_pen_run(): when it is full, when the pen is
-// read or set, when graphics is opened, when a figure or a piece of it ends (draw_figure)
-// and before the key is awaited (docs/design.md, "The pen's run").
+// read or set, when graphics is opened, and when a figure or a piece of it ends
+// (draw_figure), before the figure is written (docs/design.md, "The pen's run").
 struct pen_run {
     static constexpr unsigned room = 256;
     unsigned kept;

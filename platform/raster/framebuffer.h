@@ -35,15 +35,16 @@ struct zeroed_allocator {
     }
 };
 
+// A pixel's relaxed atomic load and store, in the compilers' own terms: the browser's C++
+// library has no std::atomic_ref.
+inline uint8_t load_pixel(const uint8_t* pixel) { return __atomic_load_n(pixel, __ATOMIC_RELAXED); }
+inline void store_pixel(uint8_t* pixel, uint8_t colour) { __atomic_store_n(pixel, colour, __ATOMIC_RELAXED); }
+
 // The screen's memory: one byte a pixel holding a colour number of the palette.
 // Row 0 is the top row; 0 <= x < width, 0 <= y < height.
 // Several threads may draw at once and a display read the pixels meanwhile, so while a
 // figure is drawn every store and load of a pixel is a relaxed atomic one (store_pixel,
 // at, copy_pixels), a plain byte move on x86-64.
-// A pixel's relaxed atomic load, in the compilers' own terms: the browser's C++ library
-// has no std::atomic_ref.
-inline uint8_t load_pixel(const uint8_t* pixel) { return __atomic_load_n(pixel, __ATOMIC_RELAXED); }
-
 struct framebuffer {
     int width;
     int height;
@@ -52,8 +53,6 @@ struct framebuffer {
     framebuffer(int w, int h);
     uint8_t at(int x, int y) const { return load_pixel(&pixels[size_t(y) * size_t(width) + size_t(x)]); }
 };
-
-inline void store_pixel(uint8_t* pixel, uint8_t colour) { __atomic_store_n(pixel, colour, __ATOMIC_RELAXED); }
 
 // count pixels from index `first`, row after row, into `to`.
 void copy_pixels(const framebuffer& fb, size_t first, size_t count, uint8_t* to);
