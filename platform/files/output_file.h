@@ -10,8 +10,8 @@
 // judged. The path is judged and its folder held once, before the dialogue; the file is
 // made unnamed in that folder and takes its name only when commit() succeeds, so no kill
 // can leave a part of it behind; where the file system cannot make unnamed files, a
-// temporary file beside the target does the same, and end_program() or a signal removes
-// it. A symbolic link is written through, as the kernel follows it (never a link in a
+// temporary file beside the target does the same, and end_program() or a signal that can
+// be caught removes it (SIGKILL leaves it). A symbolic link is written through, as the kernel follows it (never a link in a
 // sticky folder that it protects), and its target is replaced. A path that no longer
 // leads to the folder held is refused. Whatever is at the name is judged again when the
 // file is made and when it is named: a file replaced keeps its permissions, less the
