@@ -26,8 +26,10 @@ constexpr int64_t least_run_lines_in_order = 1 << 12;
 // figure whose top calls are smaller (a polygon of thousands of edges) is drawn on one thread.
 constexpr double least_piece_lines = 256;
 // Runs a thread, so that the threads end close together: the last runs taken are a small
-// part of each thread's work.
+// part of each thread's work; and at most about this many lines a run, a millisecond's or
+// so, so that a large figure's threads end within about that of each other.
 constexpr int64_t runs_per_thread = 32;
+constexpr int64_t most_lines_a_run = 1 << 17;
 // Where the lines keep their call order, fewer and longer runs, as each is handed over
 // twice; yet at most about this many lines a run, so that those drawn ahead of the file
 // stay small. Two runs a thread at most are drawn and not yet written.
@@ -128,7 +130,7 @@ split_plan plan_for(int16_t depth, int top_calls, int64_t (*lines)(int16_t), int
     const double least_run = double(in_order ? least_run_lines_in_order : least_run_lines);
     const double runs_wanted = in_order
                                    ? std::max(double(runs_per_thread_in_order * threads), total / most_lines_in_order)
-                                   : double(runs_per_thread * threads);
+                                   : std::max(double(runs_per_thread * threads), total / most_lines_a_run);
     const auto call_lines = [&](int d) { return std::max(double(lines(int16_t(d))) / top_calls, 1.0); };
     if (call_lines(depth) < least_piece_lines) return {depth, 0, 1, 1};
     int split = depth;
