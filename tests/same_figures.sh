@@ -20,7 +20,12 @@ draw() {  # program size answers
         timeout 600 "$reference/$1" >/dev/null 2>&1 || status_a=$?
     printf '%b' "$3" | SELFSIM_DRIVER=none SELFSIM_SIZE=$2 SELFSIM_OUTPUT="$work/b.svg" \
         timeout 600 ${runner[@]+"${runner[@]}"} "$bin/$1" >/dev/null 2>&1 || status_b=$?
-    if [ "$status_a" != "$status_b" ] || ! cmp -s "$work/a.svg" "$work/b.svg"; then
+    # Answers refused until the input ends write no file in either.
+    local made_a=no made_b=no
+    [ -e "$work/a.svg" ] && made_a=yes
+    [ -e "$work/b.svg" ] && made_b=yes
+    if [ "$status_a" != "$status_b" ] || [ $made_a != $made_b ] ||
+        { [ $made_a = yes ] && ! cmp -s "$work/a.svg" "$work/b.svg"; }; then
         echo "differs: $1 on $2 (status $status_a and $status_b), answers: $(printf '%q' "$3")" >&2
         exit 1
     fi
@@ -28,18 +33,28 @@ draw() {  # program size answers
     figures=$((figures + 1))
 }
 
-pick() { echo $((RANDOM % ($2 - $1 + 1) + $1)); }  # least most
+# The draws set `picked` rather than print, as a subshell would reseed RANDOM and the
+# figures would then differ from run to run whatever the seed.
+pick() { picked=$((RANDOM % ($2 - $1 + 1) + $1)); }  # least most
 
-# A real of a few digits in [-whole, whole], now and then with an exponent.
+# A real of a few digits in [-whole, whole], now and then with an exponent, into `picked`.
 real() {
-    local digits=$(pick 1 6) value
-    value=$(printf '%d.%0*d' $((RANDOM % ($1 + 1))) "$digits" $((RANDOM % (10 ** digits))))
+    local digits whole fraction value
+    pick 1 6
+    digits=$picked whole=$((RANDOM % ($1 + 1))) fraction=$((RANDOM % (10 ** picked)))
+    printf -v value '%d.%0*d' "$whole" "$digits" "$fraction"
     [ $((RANDOM % 2)) = 0 ] && value=-$value
-    [ $((RANDOM % 10)) = 0 ] && value=${value}e$(pick -3 2)
-    echo "$value"
+    [ $((RANDOM % 10)) = 0 ] && pick -3 2 && value=${value}e$picked
+    picked=$value
 }
 
-size() { echo "$(pick 2 2000)x$(pick 2 2000)"; }
+size() {  # into `picked`
+    local width
+    pick 2 2000
+    width=$picked
+    pick 2 2000
+    picked=${width}x$picked
+}
 
 for program in gencurve sqcurve triangle; do
     draw $program 640x480 "$(cat "$source_dir/docs/examples/$program.txt")\n"
@@ -66,20 +81,32 @@ draw triangle 1600x1200 '9\n'
 for ((i = 0; i < count; ++i)); do
     case $((i % 3)) in
     0)  # at most some 30000 lines
-        k=$(pick -2 12) points=$(pick 0 4)
+        pick -2 12; k=$picked
+        pick 0 4; points=$picked
         [ $((RANDOM % 10)) = 0 ] && k=100
         edges=$((k < 3 ? 1 : k))
         depth=0 lines=$edges
         while [ $depth -lt 8 ] && [ $((lines * (points + 1))) -le 30000 ]; do
             depth=$((depth + 1)) lines=$((lines * (points + 1)))
         done
-        depth=$(pick 0 $depth)
-        answers="$k\n$depth\n$points\n"
-        for ((p = 0; p < points; ++p)); do answers+="$(real 1) $(real 1)\n"; done
-        draw gencurve "$(size)" "$answers$(real 3)\n"
+        pick 0 $depth
+        answers="$k\n$picked\n$points\n"
+        for ((p = 0; p < points; ++p)); do
+            real 1; answers+="$picked "
+            real 1; answers+="$picked\n"
+        done
+        real 3; answers+="$picked\n"
+        size; draw gencurve "$picked" "$answers"
         ;;
-    1) draw sqcurve "$(size)" "$(pick 1 6)\n$(real 0)\n" ;;
-    2) draw triangle "$(size)" "$(pick -2 8)\n" ;;
+    1)
+        size; figure_size=$picked
+        pick 1 6; answers="$picked\n"
+        real 0; draw sqcurve "$figure_size" "$answers$picked\n"
+        ;;
+    2)
+        size; figure_size=$picked
+        pick -2 8; draw triangle "$figure_size" "$picked\n"
+        ;;
     esac
 done
 echo "same_figures: $figures figures the same"
