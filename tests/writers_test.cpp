@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -111,7 +110,7 @@ TEST(svg_piece, parts_written_in_order_give_the_bytes_of_the_segments_written_on
 
 // The IDAT chunks of the PNG file at `path`, each chunk's CRC checked (libpng reads
 // past a wrong one in the end chunk).
-int image_chunks(const char* path) {
+int image_chunks(const std::string& path) {
     const std::string png = read_file(path);
     int chunks = 0;
     for (size_t at = 8; at + 8 <= png.size();) {
@@ -141,14 +140,13 @@ TEST(png_writer, writes_every_pixel_in_its_palette_colour) {
             draw_line(fb, 1, 0, width - 1, 0, 15);
             draw_line(fb, 1, 2, 4, 2, 15);
             if (extra) fb.pixels[size_t(4 * width + width - 1)] = extra;
-            char path[] = "/tmp/selfsim-png-XXXXXX";
-            FILE* out = fdopen(mkstemp(path), "wb");
+            const std::string path = scratch_folder() + "/figure.png";
+            FILE* out = std::fopen(path.c_str(), "wb");
             ASSERT_EQ(write_png(fb, out, 1, path), "");
             std::fclose(out);
             rgb_image image;
             const bool read = read_png(path, image);
             EXPECT_EQ(image_chunks(path), 1);
-            unlink(path);
             ASSERT_TRUE(read);
             ASSERT_EQ(image.width, width);
             ASSERT_EQ(image.height, 5);
@@ -179,15 +177,14 @@ TEST(png_writer, a_large_image_in_bands_reads_back_exactly_on_any_threads) {
         std::string on_one_thread;
         for (const int threads : {1, 8}) {
             SCOPED_TRACE((colours ? "colours, " : "lines alone, ") + std::to_string(threads) + " threads");
-            char path[] = "/tmp/selfsim-png-XXXXXX";
-            FILE* out = fdopen(mkstemp(path), "wb");
+            const std::string path = scratch_folder() + "/figure.png";
+            FILE* out = std::fopen(path.c_str(), "wb");
             ASSERT_EQ(write_png(fb, out, threads, path), "");
             std::fclose(out);
             rgb_image image;
             const bool read = read_png(path, image);
             const int chunks = image_chunks(path);
             const std::string bytes = read_file(path);
-            unlink(path);
             if (threads == 1) on_one_thread = bytes;
             EXPECT_TRUE(bytes == on_one_thread);
             ASSERT_TRUE(read);
