@@ -274,12 +274,10 @@ refusal output_file::name_file(int fd) {
         bool there;
         struct stat st;
         if (refusal refused = judge_there(there, st); !refused.empty()) return refused;
-        if (there) {
-            const refusal refused = take_after(path_, fd, folder_, name_, st);
+        if (refusal refused = there ? take_after(path_, fd, folder_, name_, st) : ""; !refused.empty()) {
             struct stat now;
-            const bool still = fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, st);
-            if (!refused.empty() && still) return refused;
-            if (!refused.empty()) continue;  // the file changed meanwhile: judged again
+            if (fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, st)) return refused;
+            continue;  // the file changed meanwhile: judged again
         }
         const signals_held held;
         const bool named = temporary_.name[0] ? name_temporary(folder_, temporary_.name, name_, there)
