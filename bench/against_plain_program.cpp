@@ -50,29 +50,17 @@ void add_against_plain(const against_plain& c, const workspace& ws) {
     std::vector<std::string> ours = env;
     ours.push_back("SELFSIM_DRIVER=none");
     if (c.one_thread) ours.push_back("SELFSIM_THREADS=1");
-    const std::string answers = c.answers;
-    add_timed(
-        "w9/" + std::string(c.name),
-        [=](benchmark::State& state) {
-            static bool plain_first = false;
-            for (auto _ : state) {
-                const auto [plain, run] = run_in_turns(
-                    plain_first, [&] { return run_child(SELFSIM_BENCH_DIR "/gencurve_peer", answers, env); },
-                    [&] { return run_child(SELFSIM_BIN_DIR "/gencurve", answers, ours); });
-                if (run.status != 0 || plain.status != 0) {
-                    state.SkipWithError("a run ended with a status other than 0");
-                    break;
-                }
-                state.SetIterationTime(run.wall_seconds);
-                state.counters["cpu_seconds"] = run.cpu_seconds;
-                state.counters["peak_mib"] = double(run.peak_kib) / 1024;
-                state.counters["plain_wall_seconds"] = plain.wall_seconds;
-                state.counters["plain_cpu_seconds"] = plain.cpu_seconds;
-                state.counters["wall_ratio"] = run.wall_seconds / plain.wall_seconds;
-                state.counters["cpu_ratio"] = run.cpu_seconds / plain.cpu_seconds;
-            }
-        },
-        c.repetitions);
+    add_in_turns("w9/" + std::string(c.name), {SELFSIM_BIN_DIR "/gencurve", ours},
+                 {SELFSIM_BENCH_DIR "/gencurve_peer", env}, c.answers, c.repetitions,
+                 [](benchmark::State& state, const child_run& run, const child_run& plain) {
+                     state.SetIterationTime(run.wall_seconds);
+                     state.counters["cpu_seconds"] = run.cpu_seconds;
+                     state.counters["peak_mib"] = double(run.peak_kib) / 1024;
+                     state.counters["plain_wall_seconds"] = plain.wall_seconds;
+                     state.counters["plain_cpu_seconds"] = plain.cpu_seconds;
+                     state.counters["wall_ratio"] = run.wall_seconds / plain.wall_seconds;
+                     state.counters["cpu_ratio"] = run.cpu_seconds / plain.cpu_seconds;
+                 });
 }
 
 // The section: a row a case, with what failed and the big screen's peak memory below.

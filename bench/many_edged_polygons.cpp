@@ -23,28 +23,15 @@ std::string case_name(const polygon& p, const char* format, int threads) {
 
 // One polygon as PNG or SVG (`kind`) on `n` threads against one thread, in turns.
 void add_polygon(const polygon& p, const char* kind, int n, const std::string& folder) {
-    const std::string path = SELFSIM_BIN_DIR "/gencurve", answers = polygon_answers(p);
+    const std::string path = SELFSIM_BIN_DIR "/gencurve";
     const std::string output = "SELFSIM_OUTPUT=" + folder + "/polygon." + kind;
-    const std::vector<std::string> many = {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=" + std::to_string(n), output},
-                                   one = {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", output};
-    add_timed(
-        case_name(p, kind, n),
-        [=](benchmark::State& state) {
-            static bool one_first = false;
-            for (auto _ : state) {
-                const auto [one_run, run] = run_in_turns(
-                    one_first, [&] { return run_child(path, answers, one); },
-                    [&] { return run_child(path, answers, many); });
-                if (run.status != 0 || one_run.status != 0) {
-                    state.SkipWithError("a run ended with a status other than 0");
-                    break;
-                }
-                state.SetIterationTime(run.wall_seconds);
-                state.counters["one_thread_seconds"] = one_run.wall_seconds;
-                state.counters["ratio"] = run.wall_seconds / one_run.wall_seconds;
-            }
-        },
-        program_repetitions);
+    add_in_turns(case_name(p, kind, n), {path, {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=" + std::to_string(n), output}},
+                 {path, {"SELFSIM_DRIVER=none", "SELFSIM_THREADS=1", output}}, polygon_answers(p), program_repetitions,
+                 [](benchmark::State& state, const child_run& run, const child_run& one_run) {
+                     state.SetIterationTime(run.wall_seconds);
+                     state.counters["one_thread_seconds"] = one_run.wall_seconds;
+                     state.counters["ratio"] = run.wall_seconds / one_run.wall_seconds;
+                 });
 }
 
 // The section: a row a polygon and kind, one thread's time, then each count's and its ratio.

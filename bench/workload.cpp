@@ -1,6 +1,5 @@
 #include "bench/workload.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/raster/rasterizer.h"
@@ -36,36 +35,40 @@ void add_timed(const std::string& name, body run, int reps) {
         ->Unit(benchmark::kMillisecond);
 }
 
-std::pair<child_run, child_run> run_in_turns(bool& a_first, const std::function<child_run()>& a,
-                                             const std::function<child_run()>& b) {
-    a_first = !a_first;
-    if (a_first) {
-        child_run first = a();
-        return {first, b()};
-    }
-    child_run first = b();
-    return {a(), first};
+void add_in_turns(const std::string& name, const command& ours, const command& partner, const std::string& input,
+                  int reps, kept_from_pair keep) {
+    const auto partner_first = std::make_shared<bool>(false);
+    add_timed(
+        name,
+        [=](benchmark::State& state) {
+            for (auto _ : state) {
+                const auto run = [&](const command& c) { return run_child(c.path, input, c.env); };
+                *partner_first = !*partner_first;
+                child_run partner_run, our_run;
+                if (*partner_first) {
+                    partner_run = run(partner);
+                    our_run = run(ours);
+                } else {
+                    our_run = run(ours);
+                    partner_run = run(partner);
+                }
+                if (our_run.status != 0 || partner_run.status != 0) {
+                    state.SkipWithError(("a run ended with status " +
+                                         std::to_string(our_run.status ? our_run.status : partner_run.status))
+                                            .c_str());
+                    break;
+                }
+                keep(state, our_run, partner_run);
+            }
+        },
+        reps);
 }
 
 void add_program(const std::string& name, const std::string& program, const std::string& floor,
                  const std::string& input, const std::vector<std::string>& env) {
-    add_timed(
-        name,
-        [=](benchmark::State& state) {
-            static bool floor_first = false;
-            for (auto _ : state) {
-                const auto [floor_run, program_run] = run_in_turns(
-                    floor_first, [&] { return run_child(floor, input, {}); },
-                    [&] { return run_child(program, input, env); });
-                if (program_run.status != 0 || floor_run.status != 0) {
-                    state.SkipWithError((name + ": a run ended with status " +
-                                         std::to_string(std::max(program_run.status, floor_run.status)))
-                                            .c_str());
-                    break;
-                }
-                state.SetIterationTime(program_run.cpu_seconds);
-                state.counters["floor_seconds"] = floor_run.cpu_seconds;
-            }
-        },
-        program_repetitions);
+    add_in_turns(name, {program, env}, {floor, {}}, input, program_repetitions,
+                 [](benchmark::State& state, const child_run& program_run, const child_run& floor_run) {
+                     state.SetIterationTime(program_run.cpu_seconds);
+                     state.counters["floor_seconds"] = floor_run.cpu_seconds;
+                 });
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench/measured_child.h"
@@ -91,14 +90,25 @@ using body = std::function<void(benchmark::State&)>;
 // A case timed by Google Benchmark itself, `reps` times.
 void add(const std::string& name, body run, int reps = repetitions);
 
-// Runs `a` and `b` once each, `a` first on every other call (`a_first` flips), so that
-// neither always meets the machine as the other left it. Returns their runs as {a, b}.
-std::pair<child_run, child_run> run_in_turns(bool& a_first, const std::function<child_run()>& a,
-                                             const std::function<child_run()>& b);
+// A program as a case runs it: its file, and what it adds to the harness's environment.
+struct command {
+    std::string path;
+    std::vector<std::string> env;
+};
 
-// A whole program and its floor, each run once an iteration, in turns, and timed by their
-// own CPU seconds: the program's as the iteration's time, the floor's as a counter, so that
-// the time drawing adds is taken within each repetition, while the machine is the same.
+// What a case keeps of an iteration's two runs: the iteration's time and its counters.
+using kept_from_pair = std::function<void(benchmark::State&, const child_run& ours, const child_run& partner)>;
+
+// A case whose every iteration runs `ours` and `partner` on `input` once each, in turns,
+// the partner first on every other iteration, so that neither always meets the machine as
+// the other left it and a ratio is taken while the machine is the same; a run that ends
+// with a status other than 0 fails the case.
+void add_in_turns(const std::string& name, const command& ours, const command& partner, const std::string& input,
+                  int reps, kept_from_pair keep);
+
+// A whole program and its floor, in turns, timed by their own CPU seconds: the program's
+// as the iteration's time, the floor's as a counter, so that the time drawing adds is
+// taken within each repetition.
 void add_program(const std::string& name, const std::string& program, const std::string& floor,
                  const std::string& input, const std::vector<std::string>& env);
 
