@@ -6,8 +6,8 @@
 
 namespace {
 
-// Polygons of thousands of edges and one point, 262,144 lines each: every edge a few lines,
-// too few for a piece of its own.
+// Polygons of thousands of edges and one point, 262,144 lines each: an edge of 256 lines
+// (1024 edges), the least a piece of its own may draw, or of fewer.
 struct polygon {
     int edges, depth;
 };
@@ -57,9 +57,9 @@ results polygon_section(const std::vector<int>& counts, const median_collector& 
         "on `SELFSIM_THREADS=N`, each run in turns with one thread, from its start to its end; the "
         "ratio is the median of the pairs' ratios of wall time to one thread's.\n\n" +
         markdown_table(cells) +
-        "\nWhat bounds them: an edge of a few lines is too small a piece to hand to another thread, "
-        "so the edges are taken in runs; where even an edge is too small to keep as a piece, the "
-        "figure is drawn on one thread whatever the count.\n";
+        "\nWhat bounds them: an edge of 256 lines (1024 edges) is too small a piece to hand to "
+        "another thread alone, so the edges are taken in runs; an edge of fewer lines is too small to "
+        "keep as a piece, and the figure is drawn on one thread whatever the count.\n";
     return r;
 }
 
