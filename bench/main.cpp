@@ -21,42 +21,43 @@ segment_list gencurve_segments(const workspace& ws, int depth, int w, int h) {
     return run.status == 0 ? read_segments(path) : segment_list{};
 }
 
-// The machine the bench runs on, and its load average, which moves every figure.
-std::string machine_and_load(const char* when) {
+// The load average `when`, which moves every figure.
+std::string load_average(const char* when) {
     std::string load = "unknown";
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
         double one = 0, five = 0;
         if (std::fscanf(f, "%lf %lf", &one, &five) == 2) load = format("%.1f over a minute, %.1f over five", one, five);
         std::fclose(f);
     }
-    std::string text;
-    if (std::string(when) == "at its start") {
-        std::string model = "an unknown CPU";
-        if (FILE* f = std::fopen("/proc/cpuinfo", "r")) {
-            char line[512];
-            while (std::fgets(line, sizeof line, f))
-                if (const char* colon = std::strchr(line, ':'); colon && std::strncmp(line, "model name", 10) == 0) {
-                    model = colon + 2;
-                    model.erase(model.find_last_not_of(" \n") + 1);
-                    break;
-                }
-            std::fclose(f);
-        }
-        char day[32] = "";
-        const std::time_t now = std::time(nullptr);
-        std::strftime(day, sizeof day, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-        text = std::string("The run: ") + day + ", on " + model + ", " + std::to_string(usable_cpus()) +
-               " CPUs usable, built by " +
-#ifdef __clang__
-               "clang "
-#else
-               "g++ "
-#endif
-               __VERSION__ +
-               " with -O3. On a machine shared with others one thread's speed depends on the CPU it "
-               "gets and the load moves every figure, those of the threads most. ";
+    return std::string("The load average ") + when + ": " + load + ".\n";
+}
+
+// The machine the bench runs on, and the day.
+std::string machine() {
+    std::string model = "an unknown CPU";
+    if (FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            if (const char* colon = std::strchr(line, ':'); colon && std::strncmp(line, "model name", 10) == 0) {
+                model = colon + 2;
+                model.erase(model.find_last_not_of(" \n") + 1);
+                break;
+            }
+        std::fclose(f);
     }
-    return text + "The load average " + when + ": " + load + ".\n";
+    char day[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    return std::string("The run: ") + day + ", on " + model + ", " + std::to_string(usable_cpus()) +
+           " CPUs usable, built by " +
+#ifdef __clang__
+           "clang "
+#else
+           "g++ "
+#endif
+           __VERSION__ +
+           " with -O3. On a machine shared with others one thread's speed depends on the CPU it "
+           "gets and the load moves every figure, those of the threads most. ";
 }
 
 // The workloads in the table's order. Each registers its benchmarks, if it has any, and
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string report_path = count > 1 ? args[1] : "";
-    const std::string machine = machine_and_load("at its start");
+    const std::string start = machine() + load_average("at its start");
     std::vector<results_after_run> after_run;
     for (const auto& workload : workloads) after_run.push_back(workload(in));
     median_collector medians;
@@ -100,14 +101,14 @@ int main(int argc, char** argv) {
         repetitions);
     report += format("%d of each whole program, ", program_repetitions) +
               format("%d of the slowest cases and ", slow_repetitions) +
-              format("%d of the window's.\n\n", window_repetitions) + machine;
+              format("%d of the window's.\n\n", window_repetitions) + start;
     bool failed = false;
     for (const results_after_run& finish : after_run) {
         const results r = finish(medians);
         report += "\n" + r.section;
         failed |= r.failed;
     }
-    report += std::string("\n") + machine_and_load("at its end");
+    report += std::string("\n") + load_average("at its end");
     std::fputs(report.c_str(), stdout);
     if (!report_path.empty()) {
         FILE* out = std::fopen(report_path.c_str(), "w");
