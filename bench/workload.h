@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,15 +31,18 @@ std::string gencurve_answers(int depth, int edges = 4);
 
 std::string size_setting(int w, int h);
 
+// The bench's files, in a folder of its own, removed at its end; without one it ends at once.
 struct workspace {
     std::string folder;
     workspace() {
         char pattern[] = "/tmp/selfsim-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
+        if (!mkdtemp(pattern)) {
+            std::perror("bench: /tmp/selfsim-bench-XXXXXX");
+            std::exit(1);
+        }
+        folder = pattern;
     }
-    ~workspace() {
-        if (folder != "/tmp") std::filesystem::remove_all(folder);
-    }
+    ~workspace() { std::filesystem::remove_all(folder); }
     std::string file(const std::string& name) const { return folder + "/" + name; }
 };
 
