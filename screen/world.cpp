@@ -12,7 +12,6 @@ int16_t max_x, max_y;
 constinit thread_local int16_t pen_x, pen_y;
 float world_width, world_height;
 float scale_x, scale_y;
-double_pair scales;
 
 // No point: a signalling NaN, which arithmetic never yields (its NaNs are quiet) and no
 // answer is, so that no world point's bits match it, NaN points included.
@@ -66,7 +65,6 @@ void set_world_window() {
     world_height = float((extended(max_y) * world_width * yasp) / (extended(max_x) * xasp));
     scale_x = float(extended(max_x) / world_width);
     scale_y = float(extended(max_y) / world_height);
-    scales = double_pair{scale_x, scale_y};
     pen_world = no_point;
 }
 
@@ -80,8 +78,9 @@ void draw_pen_run() {
     pen_run& run = pen_steps;
     const unsigned kept = run.kept;
     run.kept = 0;
+    const double_pair scales = widened(float_pair{scale_x, scale_y});
     pixel mapped_to[pen_run::room];
-    for (unsigned i = 0; i < kept; ++i) mapped_to[i] = world_to_screen(run.points[i]);
+    for (unsigned i = 0; i < kept; ++i) mapped_to[i] = world_to_screen(run.points[i], scales);
     pixel at = {pen_x, pen_y};
     for (unsigned i = 0; i < kept; ++i) {
         const pixel to = mapped_to[i];

@@ -17,8 +17,6 @@ extern int16_t max_x, max_y;  // greatest pixel x and y
 extern constinit thread_local int16_t pen_x, pen_y;
 extern float world_width, world_height;
 extern float scale_x, scale_y;  // pixels per world unit, across and upward
-// The two scales widened to doubles, set with them: the pen's mapping reads them at once.
-extern double_pair scales;
 
 // Enters graphics and fixes the window; on failure writes the message and a reason and
 // ends the program with status 1.
@@ -63,8 +61,9 @@ extern constinit thread_local world_point pen_world;
 
 // world_to_screen_x(p.x) and world_to_screen_y(p.y) at once: in doubles, exact where both
 // sums lie below 2^31 (docs/design.md, "The mapping's double path"), else each apart.
+// `scales` is double_pair{scale_x, scale_y}, widened once by a caller that maps many points.
 pixel world_to_screen_apart(world_point p);
-inline pixel world_to_screen(world_point p) {
+inline pixel world_to_screen(world_point p, double_pair scales) {
     int32_pair truncated;
     if (truncated_below_2_31(widened(float_pair{p.x, p.y}) * scales + 0.5, truncated)) [[likely]]
         return {int16_t(truncated[0]), int16_t(max_y - int16_t(truncated[1]))};

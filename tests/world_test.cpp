@@ -106,11 +106,10 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
     for (const float scale : {1.0f, 63.9f, 0.1f, 3.0f, 0.5f})
         for (const float v : edges) {
             scale_x = scale_y = scale;
-            scales = double_pair{scale, scale};
             EXPECT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
             EXPECT_EQ(world_to_screen_y(v), int16_t(max_y - contract_pixel(v, scale))) << v << " * " << scale;
             for (const float w : edges) {
-                const pixel both = world_to_screen({v, w});
+                const pixel both = world_to_screen({v, w}, double_pair{scale, scale});
                 EXPECT_EQ(both.x, contract_pixel(v, scale)) << v << ", " << w << " * " << scale;
                 EXPECT_EQ(both.y, int16_t(max_y - contract_pixel(w, scale))) << v << ", " << w << " * " << scale;
             }
@@ -134,8 +133,7 @@ TEST(world_to_screen, gives_the_long_double_pixel_for_every_float) {
         scale_x = scale;
         ASSERT_EQ(world_to_screen_x(v), contract_pixel(v, scale)) << v << " * " << scale;
         scale_y = scale_before;
-        scales = double_pair{scale_x, scale_y};
-        const pixel both = world_to_screen({v, v_before});
+        const pixel both = world_to_screen({v, v_before}, double_pair{scale_x, scale_y});
         ASSERT_EQ(both.x, contract_pixel(v, scale)) << v << " * " << scale;
         ASSERT_EQ(both.y, int16_t(max_y - contract_pixel(v_before, scale_before))) << v_before << " * " << scale_before;
         v_before = v, scale_before = scale;
