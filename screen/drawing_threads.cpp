@@ -61,6 +61,8 @@ std::vector<piece> pieces;
 // The pieces are taken in runs of this many, next to each other in call order.
 size_t run_length = 1;
 size_t run_count() { return (pieces.size() + run_length - 1) / run_length; }
+// Run `run` is the pieces from run * run_length up to this one.
+size_t run_end(size_t run) { return std::min((run + 1) * run_length, pieces.size()); }
 
 void draw_piece(size_t i) {
     set_pen(pieces[i].pen);
@@ -75,7 +77,7 @@ void draw_pieces(crew& drawing) {
     const size_t runs = run_count(), rows = size_t(drawing.threads()), per_row = (runs + rows - 1) / rows;
     drawing.run(rows * per_row, [runs, per_row, rows](size_t turn, int) {
         if (const size_t run = turn % rows * per_row + turn / rows; run < runs)
-            for (size_t i = run * run_length; i < std::min((run + 1) * run_length, pieces.size()); ++i) draw_piece(i);
+            for (size_t i = run * run_length; i < run_end(run); ++i) draw_piece(i);
     });
 }
 
@@ -92,7 +94,6 @@ void draw_pieces_in_order(crew& drawing) {
     const size_t count = records_per_thread * size_t(drawing.threads());
     std::vector<owned_record> records;
     for (size_t i = 0; i < count; ++i) records.emplace_back(new_line_record());
-    const auto run_end = [](size_t run) { return std::min((run + 1) * run_length, pieces.size()); };
     drawing.run_in_order(
         run_count(), count,
         [&](size_t run, int) {
