@@ -129,9 +129,9 @@ struct split_plan {
 split_plan plan_for(int16_t depth, int top_calls, int64_t (*lines)(int16_t), int threads, bool in_order) {
     const double total = double(lines(depth));
     const double least_run = double(in_order ? least_run_lines_in_order : least_run_lines);
-    const double runs_wanted = in_order
-                                   ? std::max(double(runs_per_thread_in_order * threads), total / most_lines_in_order)
-                                   : std::max(double(runs_per_thread * threads), total / most_lines_a_run);
+    // In call order the loop's own bound keeps the pieces to most_lines_in_order.
+    const double runs_wanted = in_order ? double(runs_per_thread_in_order * threads)
+                                        : std::max(double(runs_per_thread * threads), total / most_lines_a_run);
     const auto call_lines = [&](int d) { return std::max(double(lines(int16_t(d))) / top_calls, 1.0); };
     if (call_lines(depth) < least_piece_lines) return {depth, 0, 1, 1};
     int split = depth;
