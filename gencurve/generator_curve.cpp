@@ -15,7 +15,6 @@ void draw_generator_curve(float x1, float y1, float x2, float y2, int16_t depth)
         world_lineto(x2, y2);
         return;
     }
-    // dx and dy after depth 0, which needs neither: its calls then stay small (docs/design.md).
     const float dx = rounded_difference(x2, x1), dy = rounded_difference(y2, y1);
     float px = x1, py = y1;
     for (int i = 1; i <= segment_count; ++i) {
