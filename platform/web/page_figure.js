@@ -25,22 +25,27 @@ function shape(shown, width, height) {
   shown.image = canvas.getContext('2d').createImageData(canvas.width, canvas.height);
 }
 
+// `image` filled with the colours of `numbers`, a colour number a pixel, as `rgba` gives
+// them (canvasColours).
+function colourIn(image, numbers, rgba) {
+  const to = new Uint32Array(image.data.buffer);
+  for (let i = 0; i < to.length; i++) to[i] = rgba[numbers[i]];
+}
+
 function paint(shown, pixels, width, height) {
   const {shape: {reduce}, image, rgba} = shown;
-  const to = new Uint32Array(image.data.buffer);
-  if (reduce === 1) {
-    for (let i = 0; i < pixels.length; i++) to[i] = rgba[pixels[i]];
-  } else {
-    const highest = new Uint8Array(to.length);
+  let numbers = pixels;
+  if (reduce > 1) {
+    numbers = new Uint8Array(image.width * image.height);
     for (let y = 0; y < height; y++) {
-      const row = Math.floor(y / reduce) * canvas.width;
+      const row = Math.floor(y / reduce) * image.width;
       for (let x = 0; x < width; x++) {
         const colour = pixels[y * width + x], at = row + Math.floor(x / reduce);
-        if (colour > highest[at]) highest[at] = colour;
+        if (colour > numbers[at]) numbers[at] = colour;
       }
     }
-    for (let i = 0; i < to.length; i++) to[i] = rgba[highest[i]];
   }
+  colourIn(image, numbers, rgba);
   canvas.getContext('2d').putImageData(image, 0, 0);
 }
 

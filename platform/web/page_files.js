@@ -26,8 +26,7 @@ element('png').addEventListener('click', () => {
   whole.height = kept.height;
   const context = whole.getContext('2d');
   const image = context.createImageData(kept.width, kept.height);
-  const to = new Uint32Array(image.data.buffer);
-  for (let i = 0; i < kept.pixels.length; i++) to[i] = kept.rgba[kept.pixels[i]];
+  colourIn(image, kept.pixels, kept.rgba);
   context.putImageData(image, 0, 0);
   const name = fileName(kept, 'png');
   whole.toBlob((blob) => download(blob, name), 'image/png');
