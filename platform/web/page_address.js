@@ -6,8 +6,10 @@ function addressOf(name, words, size) {
   return `#${name}?a=${words.map(encodeURIComponent).join(',')}&size=${encodeURIComponent(size)}`;
 }
 
+// The size field's rule, told to a reader of the field and in a link's refusal.
 const sizeLimit = 32767;
 const sizeWords = `ширина x высота в пикселях, каждая от 2 до ${sizeLimit}`;
+element('size-note').textContent = `${sizeWords}; для следующего запуска`;
 
 // The address read back: {name, answers, size}, or {error} in words; null for none.
 function readAddress(hash) {
