@@ -11,8 +11,9 @@ import pathlib
 import statistics
 import sys
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.dont_write_bytecode = True  # no __pycache__ left beside the tests
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
+from headless import chromium
 
 page = pathlib.Path(sys.argv[1]).resolve()
 pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -21,12 +22,7 @@ workers = int(sys.argv[3]) if len(sys.argv) > 3 else 8
 zigzag = "1\n9\n9\n" + "".join(f"{i / 10} {0.1 if i % 2 else -0.1}\n" for i in range(1, 10)) + "1.0\n"
 figures = [("triangle 18", "triangle", "18\n"), ("gencurve `1 9 9`, 10^9 lines", "gencurve", zigzag)]
 
-options = webdriver.ChromeOptions()
-for argument in ("--headless=new", "--disable-dev-shm-usage", "--disable-gpu", "--no-first-run"):
-    options.add_argument(argument)
-if os.geteuid() == 0:
-    options.add_argument("--no-sandbox")
-browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+browser = chromium()
 browser.set_script_timeout(600)
 
 # A run to its complete figure: its milliseconds and a digest of its lit pixels.

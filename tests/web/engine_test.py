@@ -18,8 +18,8 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.dont_write_bytecode = True  # no __pycache__ left beside the tests
+from headless import chromium
 
 page, reference = (pathlib.Path(p).resolve() for p in sys.argv[1:3])
 work = pathlib.Path(tempfile.mkdtemp(prefix="selfsim-engine-"))
@@ -135,13 +135,7 @@ window.exportWithTimer = (figure, cancelAfterMs) => new Promise((resolve) => {
 });
 """
 
-options = webdriver.ChromeOptions()
-for argument in ("--headless=new", "--disable-dev-shm-usage", "--disable-gpu", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync"):
-    options.add_argument(argument)
-if hasattr(os, "geteuid") and os.geteuid() == 0:
-    options.add_argument("--no-sandbox")
-browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+browser = chromium()
 browser.set_script_timeout(120)
 
 

@@ -23,11 +23,12 @@ import tempfile
 import time
 import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+sys.dont_write_bytecode = True  # no __pycache__ left beside the tests
+from headless import chromium
 
 page, reference, source, artefacts = (pathlib.Path(p).resolve() for p in sys.argv[1:5])
 work = pathlib.Path(tempfile.mkdtemp(prefix="selfsim-page-"))
@@ -106,22 +107,6 @@ def same_pixels(what, expected, width, height, rgb):
     if differ:
         fail(f"{what}: {len(differ)} pixels differ from the native PNG, the first at "
              f"({differ[0] % w}, {differ[0] // w})")
-
-
-def chromium(*arguments, mobile=None):
-    options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--disable-dev-shm-usage", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync") + arguments:
-        options.add_argument(argument)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    if mobile:
-        options.add_experimental_option("mobileEmulation", {"deviceMetrics": mobile})
-    options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
-                                              "download.prompt_for_download": False})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
-    return driver
 
 
 browser = None
@@ -277,7 +262,7 @@ def fitted(what):
 
 
 try:
-    browser = chromium("--window-size=1280,1000", "--force-device-scale-factor=1")
+    browser = chromium("--window-size=1280,1000", "--force-device-scale-factor=1", downloads=downloads)
     opened = time.monotonic()
     browser.get(page.as_uri())
     wait(lambda: "Введите 1" in output(), 10, "the first question")
@@ -543,7 +528,7 @@ try:
     browser.quit()
 
     # A phone, upright and turned.
-    browser = chromium(mobile={"width": 390, "height": 844, "pixelRatio": 3})
+    browser = chromium(mobile={"width": 390, "height": 844, "pixelRatio": 3}, downloads=downloads)
     browser.get(page.as_uri())
     wait(lambda: "Введите 1" in output(), 10, "the first question on a phone")
     shown("phone-dialogue")
