@@ -7,10 +7,8 @@
 // others the answers read, each takes the pieces handed out here by index, and their
 // framebuffers are joined: the figures are drawn in one colour on black, so a pixel is lit
 // where any instance lit it, as on one thread. Esc while drawing ends every instance at once,
-// as the program ends on Esc. What the run adds to the module's page:
-//   page.refused()     the program refused the answer line it read last
-//   page.file(bytes)   the bytes of the figure's file as written (page.settings.output)
-// The value returned has stop(): the run ends at once, with no callback after it.
+// as the program ends on Esc. The value returned has stop(): the run ends at once, with no
+// callback after it.
 
 // A worker's fault in the page's words, the browser's own text after them in brackets.
 function faultInWords(text) {

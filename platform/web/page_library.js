@@ -1,17 +1,21 @@
 // The page's side of a program built for the browser. The page hands each run of a program
 // an object of its own as the module's `page`:
-//   settings      {size: 'WxH', output: a path ending in .svg or '', screen: true or ''}
+//   settings      {size: 'WxH', output: a path ending in .svg or '', screen: true or '',
+//                 workers: how many instances may draw a figure (engine.js), stack: the
+//                 bytes of the engine's stack where the page knows them}
 //   read(deliver) standard input wants bytes: deliver(Uint8Array) once there are some,
 //                 an empty array at the end of input; deliver may be called at once
 //   write(fd, bytes)  the bytes the program writes to standard output (1) or error (2)
-//   show(pixels, width, height, colours, status, complete)  the framebuffer, a colour number
-//                 a pixel, the palette's colours as 0xRRGGBB, a line of status, and whether
-//                 the figure is complete
+//   show(pixels, width, height, colours, status, complete, lines)  the framebuffer, a colour
+//                 number a pixel, the palette's colours as 0xRRGGBB, a line of status,
+//                 whether the figure is complete, and its lines drawn so far
 //   key()         the next key pressed, -1 when none is waiting
 //   refused()     the answer line just read was refused; the question comes again
 //   file(bytes)   the bytes written to the figure's file, in order, as they are written:
 //                 a view of the module's memory, good only during the call. The file is
 //                 made whole only once the program ends with status 0.
+// In a worker, the engine (engine.js) adds what the instances of one figure share:
+// settings.instance, crew(threads), nextItem(count, drawn) and elsewhere (page_threads.cpp).
 // Other descriptors are the module's own file system's. Its regular files are the figure's
 // and its trial: written from their start to their end, they are handed to the page rather
 // than kept, so that a file of gigabytes is never held twice, nor grown and copied again.
