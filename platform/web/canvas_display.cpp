@@ -34,7 +34,8 @@ long show_every_ms(const framebuffer& fb) { return 40 + long(fb.width) * fb.heig
 constexpr unsigned key_wait_ms = 20;
 
 // The drawing never waits for the browser: it runs in a worker of the page, whose Esc ends
-// the worker from outside; so no key is looked for here until the figure is complete.
+// the worker from outside; so no key is looked for here until the figure is complete, and
+// the page gives none pressed before it is shown complete (engine.js).
 class canvas_display : public display {
 public:
     explicit canvas_display(const framebuffer& fb) { show(fb, drawing_status({0, 0}), false, 0); }
@@ -51,7 +52,6 @@ public:
     }
 
     int wait_key(const framebuffer& fb) override {
-        while (page_key() >= 0) {}  // pressed while the figure was drawn
         show(fb, finished_status(), true, lines_total_);
         for (;;) {
             if (const int key = page_key(); key >= 0) return key;

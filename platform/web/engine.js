@@ -246,7 +246,9 @@ const programs = (() => {
       }
     }
 
-    // A few keys a look, as a page may answer Esc to every look once it has left a run.
+    // A few keys a look, as a page may answer Esc to every look once it has left a run. The
+    // program is given only those pressed on its complete figure; while it is drawn, Esc
+    // ends it and the others are dropped.
     keyTimer = setInterval(() => {
       for (let n = 0, key; n < keysPerLook && state !== 'over' && page.key && (key = page.key()) >= 0; n++) {
         if (state === 'complete') {
