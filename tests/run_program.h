@@ -43,6 +43,10 @@ std::vector<std::string> program_settings(std::vector<std::string> env);
 void expect_no_sanitizer_report(const std::string& name, const std::string& err);
 
 std::string program_path(const std::string& name);
+// What a tmux pane runs for a test to type commands into: an interactive bash with job
+// control, its prompt "$ ", its history going nowhere, never into the user's.
+inline const std::vector<std::string> interactive_shell = {"PS1=$ ", "HISTFILE=/dev/null", "bash",
+                                                           "--norc", "--noprofile",        "-i"};
 
 // Checks that the answers, which stop before the dialogue is done, end the program with
 // status 1, the end-of-input message, no graphics and no file.

@@ -49,9 +49,8 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // A pane of a tmux server of the test's own, its socket in a scratch folder, running the
 // program from a shell that then writes its exit status and stays, so that the pane
-// keeps the terminal's state as the program left it. A pane made for a shell runs an
-// interactive bash instead, with job control, for the test to type commands into; its
-// history goes nowhere, never into the user's.
+// keeps the terminal's state as the program left it. A pane made for a shell runs
+// interactive_shell instead.
 class program_pane : public tmux_pane {
 public:
     program_pane(const std::string& program, int columns, int rows)
@@ -62,8 +61,7 @@ public:
     }
     struct for_a_shell {};
     program_pane(for_a_shell, int columns, int rows)
-        : tmux_pane(scratch_folder() + "/tmux", {"PS1=$ ", "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"},
-                    columns, rows) {
+        : tmux_pane(scratch_folder() + "/tmux", interactive_shell, columns, rows) {
         expect_tmux();
     }
 

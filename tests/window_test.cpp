@@ -559,8 +559,7 @@ TEST_P(window_piped_answers, keys_typed_in_the_terminal_reach_the_window_and_not
     {
         std::ofstream(answers) << GetParam().answers;
     }
-    tmux_pane pane(folder + "/tmux", {"HISTFILE=/dev/null", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"}, 80,
-                   24);
+    tmux_pane pane(folder + "/tmux", interactive_shell, 80, 24);
     ASSERT_TRUE(pane.found()) << "tmux is needed: scripts/bootstrap test installs it";
     const auto screen = [&] {
         std::string text;
