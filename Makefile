@@ -61,8 +61,10 @@ check:
 	ctest --test-dir $(CHECKED) --output-on-failure -j $(JOBS) $(QUICK)
 
 # Everything, as CI runs it; then what the tests must leave as they found it, compared
-# with what it was before the first.
+# with what it was before the first, and no process of the run left running: every
+# command of the run carries the run's mark.
 UNTOUCHED := $(BUILD)/untouched.txt
+test: export LEAVES_NO_TRACE_RUN := $(shell date +%s.%N)
 test:
 	scripts/bootstrap test
 	mkdir -p $(BUILD)
