@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 
 #include "bench/table.h"
 #include "bench/window_case.h"
@@ -48,7 +49,12 @@ void add_window(const std::string& name, const x_server& x, const std::string& p
 // drawn on one thread, whose time the window's case measures.
 results_after_run window(const bench_inputs& in) {
     const auto x = std::make_shared<const x_server>("800x600x24");
-    add_window("w6/gencurve", *x, SELFSIM_BIN_DIR "/gencurve", gencurve_answers(12, 6), {in.png, "SELFSIM_THREADS=1"});
+    // The program's home and cache in the bench's folder, so that what the graphics stack
+    // keeps of its own (the GL driver's shader cache) stays out of the user's.
+    const std::string home = in.ws.file("home");
+    std::filesystem::create_directories(home + "/.cache");
+    add_window("w6/gencurve", *x, SELFSIM_BIN_DIR "/gencurve", gencurve_answers(12, 6),
+               {in.png, "SELFSIM_THREADS=1", "HOME=" + home, "XDG_CACHE_HOME=" + home + "/.cache"});
     // The server stays up as long as what this returns, until the table is printed.
     return [x](const median_collector& medians) {
         results r;
