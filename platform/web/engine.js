@@ -42,6 +42,11 @@ const programs = (() => {
         if (!(e && e.name === 'ExitStatus')) throw e;
       }
     };
+    // A fault of the program woken from a promise (its wait for the next item) is no error
+    // event of the worker's, and would leave the figure waiting for this instance for ever.
+    addEventListener('unhandledrejection', ({reason}) => {
+      if (!(reason && reason.name === 'ExitStatus')) post({type: 'fault', text: String(reason)});
+    });
     onmessage = ({data}) => {
       if (data.type === 'start') {
         start(data);

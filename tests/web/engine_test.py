@@ -6,7 +6,7 @@ joined pixels the native PNG's; Esc ending every worker of a drawing; the deepes
 the browser's stack holds drawn as the native SVG, and one level deeper refused at its
 question by the program itself; the SVG export of gencurve at depth 12 made while the page's
 timers keep running, as the native SVG, and cancelled; a file too large for the browser
-refused before anything is made.
+refused before anything is made; a helper's fault while it draws told as the run's fault.
 """
 import base64
 import hashlib
@@ -135,6 +135,21 @@ window.exportWithTimer = (figure, cancelAfterMs) => new Promise((resolve) => {
 });
 """
 
+# Put before the text of triangle's workers: a helper's second figure shown is thrown, as a
+# fault of the program while it draws its items. Its workers are made on their first run.
+fault_in_helper = r"""
+const program = document.getElementById('program-triangle');
+program.textContent = `
+let helper = false, shows = 0;
+addEventListener('message', ({data}) => { if (data.type === 'start') helper = data.settings.instance > 0; });
+const post = postMessage;
+postMessage = (message, transfer) => {
+  if (helper && message.type === 'show' && ++shows === 2) throw new RangeError('a fault of the test');
+  post(message, transfer);
+};
+` + program.textContent;
+"""
+
 browser = chromium()
 browser.set_script_timeout(120)
 
@@ -239,6 +254,16 @@ try:
     if counts()[0] != before or "SELFSIM_OUTPUT=" not in refused.get("refused", "") or "gencurve" not in refused[
             "refused"]:
         fail(f"a 10^9-line SVG: {refused}, {counts()[0] - before} workers made")
+
+    # A helper's fault while it draws its items ends the run as a fault, every worker ended,
+    # where the figure would wait for that helper for ever; on a page opened anew, whose
+    # triangle has made no workers yet.
+    browser.get(page.as_uri())
+    browser.execute_script(helpers)
+    browser.execute_script(fault_in_helper)
+    figure = call("draw", "triangle", "18\n", {"workers": 4})
+    if "RangeError: a fault of the test" not in figure.get("fault", "") or counts()[1]:
+        fail(f"a helper's fault while drawing: {figure.get('fault') or figure}, {counts()[1]} workers left running")
 finally:
     browser.quit()
     if not failures:
