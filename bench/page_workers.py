@@ -1,10 +1,12 @@
-"""usage: /usr/bin/python3 bench/page_workers.py PAGE [PAIRS] [WORKERS]
+"""usage: tests/private_home.sh /usr/bin/python3 bench/page_workers.py PAGE [PAIRS] [WORKERS]
 
 The page's deep figures drawn by WORKERS (default 8) Web Workers against one, in a headless
 Chromium opened on the page's file (make web: build-web/index.html): each pair runs the two
 in turns, the order alternating, timed from the run's start to its complete figure as the
 page is told it; the lit pixels of the two compared. Prints a table in Markdown of the
-medians and of the median of the pairs' ratios, with the machine's load.
+medians and of the median of the pairs' ratios, with the machine's load. Chromium leaves
+folders of its own in the home folder and the temporary one: private_home.sh gives it its
+own, removed after it.
 """
 import os
 import pathlib
